@@ -1,0 +1,35 @@
+# Thin wrapper over the CMake presets. Every target installs what it needs first.
+PRESET ?= default
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test asan bench format format-check clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	@scripts/run
+
+test: build
+	@ctest --preset $(PRESET) -j $(JOBS)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: build
+	@scripts/bench build/$(PRESET)
+
+format: deps
+	@scripts/format
+
+format-check: deps
+	@scripts/format --check
+
+clean:
+	@rm -rf build

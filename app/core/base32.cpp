@@ -1,0 +1,79 @@
+#include "base32.h"
+
+#include "errors.h"
+#include "text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+namespace {
+
+constexpr char16_t alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+constexpr int valueOf(char16_t c) noexcept {
+    if (c >= u'A' && c <= u'Z') return c - u'A';
+    if (c >= u'2' && c <= u'7') return c - u'2' + 26;
+    return -1;
+}
+
+bool isValidNormalized(QStringView text) noexcept {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text) {
+        if (valueOf(c.unicode()) < 0) return false;
+    }
+    const auto rest = text.size() % 8;
+    return rest != 1 && rest != 3 && rest != 6;
+}
+
+} // namespace
+
+QString Base32::normalize(QStringView text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!text::isWhiteSpace(u) && u != u'-' && u != u'=') kept.append(c);
+    }
+    return std::move(kept).toUpper();
+}
+
+bool Base32::isValid(QStringView text) {
+    return isValidNormalized(normalize(text));
+}
+
+QString Base32::encode(QByteArrayView bytes) {
+    QString out;
+    out.reserve((bytes.size() * 8 + 4) / 5);
+    unsigned buffer = 0;
+    int pending = 0;
+    for (const char byte : bytes) {
+        buffer = (buffer << 8) | static_cast<unsigned char>(byte);
+        pending += 8;
+        while (pending >= 5) {
+            pending -= 5;
+            out.append(QChar(alphabet[(buffer >> pending) & 0x1F]));
+        }
+    }
+    if (pending > 0) out.append(QChar(alphabet[(buffer << (5 - pending)) & 0x1F]));
+    return out;
+}
+
+QByteArray Base32::decode(QStringView text) {
+    const QString normalized = normalize(text);
+    if (!isValidNormalized(normalized)) throw FormatError(u"Niepoprawny klucz (Base32)"_s);
+    QByteArray out;
+    out.reserve(normalized.size() * 5 / 8);
+    unsigned buffer = 0;
+    int pending = 0;
+    for (const QChar c : normalized) {
+        buffer = (buffer << 5) | static_cast<unsigned>(valueOf(c.unicode()));
+        pending += 5;
+        if (pending >= 8) {
+            pending -= 8;
+            out.append(static_cast<char>((buffer >> pending) & 0xFF));
+        }
+    }
+    return out;
+}
+
+} // namespace quenvo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace quenvo {
+
+enum class HashAlgorithm { sha1, sha256, sha512 };
+
+namespace crypto {
+
+// Digest length in bytes: 20, 32 or 64.
+qsizetype digestSize(HashAlgorithm algorithm) noexcept;
+
+// HMAC of `message` under `key`.
+QByteArray hmac(HashAlgorithm algorithm, QByteArrayView key, QByteArrayView message);
+
+// True when both hold the same bytes; the time taken does not depend on where they differ.
+bool constantTimeEquals(QByteArrayView a, QByteArrayView b) noexcept;
+
+// Overwrites the bytes in a way the compiler cannot drop.
+void wipe(QByteArray &bytes) noexcept;
+
+} // namespace crypto
+
+// n bytes from the operating system's cryptographically secure source.
+QByteArray randomBytes(qsizetype n);
+
+} // namespace quenvo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace quenvo {
+
+// Root of every error the application raises. The message is what a screen may show.
+class Error : public std::exception {
+public:
+    explicit Error(QString message);
+
+    QString message() const { return _message; }
+    const char *what() const noexcept override { return _what.constData(); }
+
+protected:
+    Error(QString message, QByteArray what);
+
+private:
+    QString _message;
+    QByteArray _what;
+};
+
+// Bad input; the message is a complete Polish sentence shown to the user unchanged.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// A caller passed a value outside what the operation accepts; never shown to the user.
+class ArgumentError : public Error {
+public:
+    ArgumentError(QString name, QString message);
+
+    QString name() const { return _name; }
+
+private:
+    QString _name;
+};
+
+class StateError : public Error {
+public:
+    using Error::Error;
+};
+
+// Structurally wrong data, such as a JSON value of the wrong type.
+class TypeError : public Error {
+public:
+    using Error::Error;
+};
+
+class NotFoundError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace quenvo
