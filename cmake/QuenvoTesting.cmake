@@ -1,11 +1,16 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
+# Fakes and helpers shared by the tests of every layer.
+add_library(quenvo_test_support INTERFACE)
+target_include_directories(quenvo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(quenvo_test_support INTERFACE Qt6::Core QCoro6::Core)
+
 # quenvo_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
 # One QtTest executable, registered with CTest under the same name.
 function(quenvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
+  target_link_libraries(${name} PRIVATE Qt6::Test quenvo_test_support ${ARG_LIBRARIES})
   quenvo_target_defaults(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   add_test(NAME ${name} COMMAND ${name})
