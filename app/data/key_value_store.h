@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace quenvo {
+
+// Text values under text keys. Every operation completes (or throws) before its caller goes
+// on; a missing entry is not an error.
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+
+    // The stored text, or none when the key has no entry.
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    // Creates or replaces the entry.
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    // Removes the entry; no error when there is none. (`delete` is a C++ keyword.)
+    virtual QCoro::Task<> remove(QString key) = 0;
+    // Removes every entry of the application.
+    virtual QCoro::Task<> deleteAll() = 0;
+};
+
+// The complete catalogue: no other key is read, written or deleted.
+namespace StoreKeys {
+inline constexpr char16_t accounts[] = u"accounts.v1";
+inline constexpr char16_t lockPin[] = u"lock.pin.v1";
+inline constexpr char16_t lockBiometrics[] = u"lock.biometrics.v1";
+inline constexpr char16_t lockAutolock[] = u"lock.autolock.v1";
+inline constexpr char16_t lockFailures[] = u"lock.failures.v1";
+} // namespace StoreKeys
+
+} // namespace quenvo
