@@ -25,11 +25,11 @@ public:
 
 // The complete catalogue: no other key is read, written or deleted.
 namespace StoreKeys {
-inline constexpr char16_t accounts[] = u"accounts.v1";
-inline constexpr char16_t lockPin[] = u"lock.pin.v1";
-inline constexpr char16_t lockBiometrics[] = u"lock.biometrics.v1";
-inline constexpr char16_t lockAutolock[] = u"lock.autolock.v1";
-inline constexpr char16_t lockFailures[] = u"lock.failures.v1";
+inline const QString accounts = QStringLiteral("accounts.v1");
+inline const QString lockPin = QStringLiteral("lock.pin.v1");
+inline const QString lockBiometrics = QStringLiteral("lock.biometrics.v1");
+inline const QString lockAutolock = QStringLiteral("lock.autolock.v1");
+inline const QString lockFailures = QStringLiteral("lock.failures.v1");
 } // namespace StoreKeys
 
 } // namespace quenvo
