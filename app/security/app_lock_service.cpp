@@ -1,0 +1,251 @@
+#include "app_lock_service.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "data/key_value_store.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+namespace {
+
+const QString unlockReason = u"Odblokuj Quenvo Auth"_s;
+const QString enableBiometricsReason = u"Włącz odblokowanie biometrią"_s;
+
+constexpr qint64 pauseSeconds(qint64 failures) {
+    const qint64 doublings = std::min<qint64>(failures - AppLockService::freeAttempts, 20);
+    return std::min(AppLockService::firstPauseSeconds << doublings,
+                    AppLockService::maxPauseSeconds);
+}
+
+// The first failure count whose pause is the longest one.
+constexpr qint64 firstCountWithLongestPause() {
+    qint64 count = AppLockService::freeAttempts;
+    while (pauseSeconds(count) < AppLockService::maxPauseSeconds)
+        ++count;
+    return count;
+}
+
+// Only ever written by this service, so a record that PBKDF2 could never match is as damaged
+// as one that does not parse: either way the PIN can no longer be checked.
+PinHash readPinHash(const QString &text) {
+    const QString unreadable = u"Nie można odczytać zapisanego kodu PIN: dane są uszkodzone."_s;
+    const std::optional<Json> json = json::parse(text.toUtf8());
+    if (!json || !json->is_object()) throw FormatError(unreadable);
+    try {
+        PinHash hash = PinHash::fromJson(*json);
+        if (hash.hash().size() != PinHasher::hashLength || hash.iterations() < 1 ||
+            hash.iterations() > std::numeric_limits<int>::max())
+            throw FormatError(unreadable);
+        return hash;
+    } catch (const Error &) {
+        throw FormatError(unreadable);
+    }
+}
+
+struct StoredFailures {
+    qint64 count = 0;
+    std::optional<DateTime> until;
+    bool damaged = false;
+};
+
+// Missing or null members mean none. Anything else that cannot be read is taken as the
+// longest lock-out from now, so that damaging the entry never lifts a lock-out.
+StoredFailures readFailures(const QString &text, const DateTime &now) {
+    StoredFailures result;
+    const std::optional<Json> json = json::parse(text.toUtf8());
+    bool damaged = !json || !json->is_object();
+    if (!damaged) {
+        const auto count = json->find("count");
+        if (count != json->end() && !count->is_null()) {
+            const std::optional<qint64> value = json::asInt64(*count);
+            if (value && *value >= 0)
+                result.count = *value;
+            else
+                damaged = true;
+        }
+        const auto until = json->find("until");
+        if (until != json->end() && !until->is_null()) {
+            const std::optional<DateTime> value =
+                until->is_string()
+                    ? DateTime::parseIso8601(json::fromUtf8(until->get_ref<const std::string &>()))
+                    : std::nullopt;
+            if (value)
+                result.until = value->toLocal();
+            else
+                damaged = true;
+        }
+    }
+    if (damaged) {
+        result.count = std::max(result.count, firstCountWithLongestPause());
+        result.until = now.addSeconds(AppLockService::maxPauseSeconds).toLocal();
+        result.damaged = true;
+    }
+    return result;
+}
+
+} // namespace
+
+AppLockService::AppLockService(KeyValueStore &store, BiometricAuth &biometricAuth, Clock clock,
+                               QObject *parent)
+    : QObject(parent)
+    , _store(store)
+    , _biometricAuth(biometricAuth)
+    , _clock(std::move(clock)) {}
+
+DateTime AppLockService::_now() const {
+    return _clock();
+}
+
+std::optional<DateTime> AppLockService::lockedUntil() const {
+    if (_failureUntil && _now().isBefore(*_failureUntil)) return _failureUntil;
+    return std::nullopt;
+}
+
+bool AppLockService::isValidPin(const QString &pin) {
+    return pin.size() == 6 &&
+           std::all_of(pin.cbegin(), pin.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QCoro::Task<> AppLockService::init() {
+    // One after the other, in this order; nothing changes until all four are read.
+    const std::optional<QString> pinText = co_await _store.read(StoreKeys::lockPin);
+    std::optional<PinHash> pinHash;
+    if (pinText) pinHash = readPinHash(*pinText);
+    const std::optional<QString> biometricsText = co_await _store.read(StoreKeys::lockBiometrics);
+    const std::optional<QString> autoLockText = co_await _store.read(StoreKeys::lockAutolock);
+    const std::optional<QString> failuresText = co_await _store.read(StoreKeys::lockFailures);
+
+    qint64 autoLockSeconds = 0;
+    if (autoLockText) {
+        bool ok = false;
+        const qint64 value = autoLockText->toLongLong(&ok, 10);
+        if (ok) autoLockSeconds = value;
+    }
+    const StoredFailures failures =
+        failuresText ? readFailures(*failuresText, _now()) : StoredFailures{};
+
+    _pinHash = std::move(pinHash);
+    _biometricsEnabled = biometricsText == u"true"_s;
+    _autoLockSeconds = autoLockSeconds;
+    _failureCount = failures.count;
+    _failureUntil = failures.until;
+    _failuresDamaged = failures.damaged;
+    _state = _pinHash ? AppLockState::locked : AppLockState::needsSetup;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppLockService::setPin(QString pin) {
+    if (!isValidPin(pin)) throw ArgumentError(u"pin"_s, u"PIN musi mieć 6 cyfr"_s);
+    PinHash hash = co_await _hasher.hash(std::move(pin));
+    // Written before it replaces the PIN in memory: a failed write keeps the old PIN.
+    co_await _store.write(StoreKeys::lockPin, QString::fromUtf8(json::dump(hash.toJson())));
+    _pinHash = std::move(hash);
+    co_await _resetFailures();
+    _state = AppLockState::unlocked;
+    Q_EMIT changed();
+}
+
+QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
+    if (!_pinHash) throw StateError(u"PIN nie jest ustawiony"_s);
+    if (lockedUntil()) co_return PinLockedOut{};
+
+    const PinHash stored = *_pinHash;
+    if (co_await _hasher.verify(std::move(pin), stored)) {
+        co_await _resetFailures();
+        _state = AppLockState::unlocked;
+        Q_EMIT changed();
+        co_return pinOk;
+    }
+
+    // Counted in memory before the write, so a failing store cannot be used to try PINs
+    // without a pause.
+    if (_failureCount < std::numeric_limits<qint64>::max()) ++_failureCount;
+    const qint64 failures = _failureCount;
+    PinResult result = PinLockedOut{};
+    if (failures < freeAttempts)
+        result = PinWrong{static_cast<int>(freeAttempts - failures)};
+    else
+        _failureUntil = _now().addSeconds(pauseSeconds(failures)).toLocal();
+
+    Json entry = Json::object();
+    entry["count"] = failures;
+    entry["until"] =
+        _failureUntil ? Json(json::toUtf8(_failureUntil->toLocal().toIso8601())) : Json(nullptr);
+    co_await _store.write(StoreKeys::lockFailures, QString::fromUtf8(json::dump(entry)));
+    _failuresDamaged = false;
+    Q_EMIT changed();
+    co_return result;
+}
+
+QCoro::Task<bool> AppLockService::unlockWithBiometrics() {
+    if (!_biometricsEnabled || _state != AppLockState::locked) co_return false;
+    const bool verified = co_await _biometricAuth.authenticate(unlockReason);
+    if (verified) {
+        co_await _resetFailures();
+        _state = AppLockState::unlocked;
+        Q_EMIT changed();
+    }
+    co_return verified;
+}
+
+QCoro::Task<bool> AppLockService::setBiometricsEnabled(bool enabled) {
+    if (enabled) {
+        if (!co_await _biometricAuth.isAvailable()) co_return false;
+        if (!co_await _biometricAuth.authenticate(enableBiometricsReason)) co_return false;
+    }
+    // Kept out of the co_await expression: g++ 12 leaks the awaited frame when a conditional
+    // expression builds one of its arguments.
+    const QString value = enabled ? u"true"_s : u"false"_s;
+    co_await _store.write(StoreKeys::lockBiometrics, value);
+    _biometricsEnabled = enabled;
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<> AppLockService::setAutoLockSeconds(qint64 seconds) {
+    co_await _store.write(StoreKeys::lockAutolock, QString::number(seconds));
+    _autoLockSeconds = seconds;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> AppLockService::changePin(QString current, QString next) {
+    if (!_pinHash || !isValidPin(next) || lockedUntil()) co_return false;
+    const PinHash stored = *_pinHash;
+    if (!co_await _hasher.verify(std::move(current), stored)) co_return false;
+    PinHash hash = co_await _hasher.hash(std::move(next));
+    co_await _store.write(StoreKeys::lockPin, QString::fromUtf8(json::dump(hash.toJson())));
+    _pinHash = std::move(hash);
+    Q_EMIT changed();
+    co_return true;
+}
+
+void AppLockService::lock() {
+    if (_state != AppLockState::unlocked) return;
+    _state = AppLockState::locked;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppLockService::resetEverything() {
+    co_await _store.deleteAll();
+    _pinHash.reset();
+    _biometricsEnabled = false;
+    _failureCount = 0;
+    _failureUntil.reset();
+    _failuresDamaged = false;
+    _autoLockSeconds = 0;
+    _state = AppLockState::needsSetup;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppLockService::_resetFailures() {
+    _failureCount = 0;
+    _failureUntil.reset();
+    _failuresDamaged = false;
+    co_await _store.remove(StoreKeys::lockFailures);
+}
+
+} // namespace quenvo
