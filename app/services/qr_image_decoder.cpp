@@ -21,7 +21,7 @@ bool tooLarge(QSize size) {
 }
 
 QImage readFirstFrame(const QByteArray &bytes) {
-    // A process-wide setting; raising Qt's default of 256 MB to fit the largest image.
+    // A process-wide setting: Qt 6.4's default of 128 MB stops at about 33 megapixels.
     [[maybe_unused]] static const bool limited = [] {
         QImageReader::setAllocationLimit(allocationLimitMb);
         return true;

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <qrencode.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quenvo::test::qr_images {
