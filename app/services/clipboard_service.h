@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/date_time.h"
+#include "core/timer_source.h"
+#include "services/system_clipboard.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace quenvo {
+
+// Puts one-time codes into the system clipboard and empties it again 30 seconds after the
+// last copy, whatever it holds by then.
+class ClipboardService {
+public:
+    static constexpr std::chrono::seconds clearDelay{30};
+
+    ClipboardService(SystemClipboard &clipboard, TimerSource &timers, Clock clock = systemClock());
+
+    // Completes once the clipboard holds `text` and the clearing is scheduled. When the
+    // clipboard refuses, the error passes on and an earlier pending clearing stays as it was.
+    QCoro::Task<> copy(QString text);
+    // Completes once the clipboard has been emptied.
+    QCoro::Task<> clear();
+    // A clearing that fell due while the application was suspended happens now.
+    void onResume();
+
+    // When the pending clearing falls due, if one is pending.
+    std::optional<DateTime> clearAt() const { return _clearAt; }
+
+private:
+    // Runs clear() without anyone awaiting it; its failure is dropped, as nothing retries it.
+    void _startClear();
+
+    SystemClipboard &_clipboard;
+    TimerSource &_timers;
+    Clock _clock;
+    Timer _timer;
+    std::optional<DateTime> _clearAt;
+};
+
+} // namespace quenvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quenvo {
+
+// Images with more pixels than this are not decoded: their copies alone would take gigabytes.
+inline constexpr qint64 maxQrImagePixels = 100'000'000;
+
+// The text of a QR code found in the complete content of an image file (PNG, JPEG, BMP, GIF
+// and the other formats Qt recognises from the content; the first frame of an animation).
+// None when the bytes are no image, an image Qt cannot decode (a truncated PNG), one above
+// maxQrImagePixels, or one with no code that can be read. What Qt recovers of a damaged file
+// (the upper part of a truncated JPEG) is searched like any image. Runs synchronously and
+// keeps no state.
+std::optional<QString> decodeQrFromImage(const QByteArray &bytes);
+
+} // namespace quenvo
