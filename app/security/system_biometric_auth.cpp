@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace quenvo {
 namespace {
 
-const QString defaultLabel = u"Windows Hello"_s;
+const QString methodLabel = u"Windows Hello"_s;
 
 // True only for a future that finished with the answer true. A plug-in may throw, hand back a
 // future that carries an exception, or cancel it; each of these is a no.
@@ -46,14 +46,9 @@ QCoro::Task<bool> SystemBiometricAuth::authenticate(QString reason) {
     co_return co_await answerOf([&backend, &request] { return backend->authenticate(request); });
 }
 
+// The name the screens show is fixed, whatever a plug-in calls its method.
 QCoro::Task<QString> SystemBiometricAuth::label() {
-    QString text;
-    try {
-        if (_platform) text = _platform->label();
-    } catch (...) {
-        text.clear();
-    }
-    co_return text.isEmpty() ? defaultLabel : text;
+    co_return methodLabel;
 }
 
 } // namespace quenvo

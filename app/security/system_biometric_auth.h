@@ -15,6 +15,7 @@ public:
 
     QCoro::Task<bool> isAvailable() override;
     QCoro::Task<bool> authenticate(QString reason) override;
+    // Always "Windows Hello".
     QCoro::Task<QString> label() override;
 
 private:

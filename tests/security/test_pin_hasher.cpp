@@ -21,7 +21,7 @@ QString runPython(const QStringList &arguments) {
     const QString python = QStandardPaths::findExecutable(u"python3"_s);
     if (python.isEmpty()) qFatal("python3 is not installed (scripts/deps/security.txt)");
     QProcess process;
-    // Python's hashlib: a PBKDF2 that shares no code with ours.
+    // A PBKDF2 written out in Python over its built-in SHA-256: it shares no code with ours.
     process.start(python, QStringList{QStringLiteral(QUENVO_PBKDF2_REFERENCE)} + arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)

@@ -76,6 +76,7 @@ public:
     Answer availability = Answer::yes;
     Answer verification = Answer::yes;
     bool labelThrows = false;
+    QString labelText = u"Odcisk palca"_s;
     QList<UserVerificationRequest> requests;
 
     QFuture<bool> isAvailable() override { return answer(availability); }
@@ -85,7 +86,7 @@ public:
     }
     QString label() const override {
         if (labelThrows) throw std::runtime_error("no label");
-        return u"Windows Hello"_s;
+        return labelText;
     }
 };
 
@@ -143,6 +144,11 @@ private Q_SLOTS:
         backend->labelThrows = true;
         SystemBiometricAuth failing(backend);
         QCOMPARE(runTask(failing.label()), u"Windows Hello"_s);
+
+        // A plug-in that names its method otherwise does not change what the screens show.
+        auto named = std::make_shared<ScriptedUserVerification>();
+        SystemBiometricAuth withOtherName(named);
+        QCOMPARE(runTask(withOtherName.label()), u"Windows Hello"_s);
     }
 
     void withoutPluginNothingIsAvailable() {
