@@ -5,6 +5,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <utility>
 
 namespace quenvo {
 

@@ -112,7 +112,7 @@ bool serviceMissing(const GError *error) {
 
 // A new connection for every operation, so that a keyring started after the application is
 // still found; libsecret shares the service object between them.
-Service connect() {
+Service connectToService() {
     ErrorSlot error;
     // Asked first, so that a session without a bus is told apart from one without a keyring.
     if (GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()))
@@ -213,7 +213,7 @@ Paths unlockedItems(SecretService *service, GHashTable *attributes) {
 }
 
 Service open() {
-    Service service = connect();
+    Service service = connectToService();
     unlockDefaultCollection(service.get());
     return service;
 }
