@@ -110,8 +110,8 @@ bool serviceMissing(const GError *error) {
     fail(Failure::failed, message);
 }
 
-// A new connection for every operation, so that a keyring started after the application is
-// still found; libsecret shares the service object between them.
+// Looked up for every operation, so that a keyring started after the application is still
+// found; once there is one, libsecret keeps the service object.
 Service connectToService() {
     ErrorSlot error;
     // Asked first, so that a session without a bus is told apart from one without a keyring.
@@ -174,7 +174,7 @@ void unlockDefaultCollection(SecretService *service) {
         secret_service_read_alias_dbus_path_sync(service, "default", nullptr, error.out()));
     if (error) failWith(error);
     // No default collection yet: nothing is stored, and the first write creates one.
-    if (!path) return;
+    if (!path || std::strcmp(path.get(), "/") == 0) return;
     if (!collectionLocked(service, path.get())) return;
     const gchar *paths[] = {path.get(), nullptr};
     unlock(service, paths);
