@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QLatin1StringView>
 #include <QString>
 
 namespace quenvo::platform {
@@ -22,6 +23,8 @@ struct UserVerificationRequest {
 // outcome into a plain no.
 class UserVerification {
 public:
+    static constexpr QLatin1StringView pluginName{"user_verification"};
+
     virtual ~UserVerification() = default;
 
     // Whether the device supports user verification at all (not whether anything is enrolled).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin_api/user_verification.h"
+#include "platform/plugin_api/user_verification.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
+#include "platform/plugin_api/plugin_registry.h"
+#include "platform/user_verification/user_verification.h"
 #include "security/system_biometric_auth.h"
 #include "support/run_task.h"
-#include "user_verification_plugin.h"
 
 #include <QTest>
 #include <QTimer>
@@ -159,9 +160,10 @@ private Q_SLOTS:
 
     // The plug-in library as the host registers it; on this platform it has no backend yet.
     void registeredPluginReportsNotAvailable() {
-        std::shared_ptr<UserVerification> registered;
-        quenvo_register_user_verification(
-            [&registered](std::shared_ptr<UserVerification> backend) { registered = backend; });
+        quenvo::platform::PluginRegistry plugins;
+        auto registrar = plugins.registrarFor(u"user_verification"_s);
+        quenvo::platform::registerUserVerification(registrar);
+        const std::shared_ptr<UserVerification> registered = plugins.find<UserVerification>();
         QVERIFY(registered);
         SystemBiometricAuth auth(registered);
         QVERIFY(!runTask(auth.isAvailable()));

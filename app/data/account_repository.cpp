@@ -1,0 +1,162 @@
+#include "account_repository.h"
+
+#include "core/crypto.h"
+#include "core/json.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+
+namespace {
+
+QString encode(const QList<OtpAccount> &accounts) {
+    Json array = Json::array();
+    for (const OtpAccount &account : accounts)
+        array.push_back(account.toJson());
+    QByteArray bytes = json::dump(array);
+    QString text = QString::fromUtf8(bytes);
+    crypto::wipe(bytes);
+    return text;
+}
+
+QList<OtpAccount> decode(const std::optional<QString> &text) {
+    if (!text || text->isEmpty()) return {};
+    QByteArray bytes = text->toUtf8();
+    const std::optional<Json> parsed = json::parse(bytes);
+    crypto::wipe(bytes);
+    if (!parsed) throw FormatError(u"Zapisana lista kont nie jest poprawnym tekstem JSON"_s);
+    if (!parsed->is_array()) throw TypeError(u"Zapisana lista kont musi być tablicą JSON"_s);
+    QList<OtpAccount> accounts;
+    accounts.reserve(static_cast<qsizetype>(parsed->size()));
+    // One bad element rejects the whole list.
+    for (const Json &element : *parsed)
+        accounts.append(OtpAccount::fromJson(element));
+    return accounts;
+}
+
+bool containsSame(const QList<OtpAccount> &accounts, const OtpAccount &account) {
+    return std::any_of(accounts.cbegin(), accounts.cend(),
+                       [&](const OtpAccount &other) { return other.isSameAs(account); });
+}
+
+QList<OtpAccount> replaced(const QList<OtpAccount> &accounts, const OtpAccount &account) {
+    QList<OtpAccount> next;
+    next.reserve(accounts.size());
+    for (const OtpAccount &other : accounts)
+        next.append(other.id() == account.id() ? account : other);
+    return next;
+}
+
+} // namespace
+
+DuplicateAccountException::DuplicateAccountException()
+    : Error(QString(), "duplicate account"_ba) {}
+
+AccountRepository::AccountRepository(KeyValueStore &store, QObject *parent)
+    : QObject(parent)
+    , _store(store)
+    , _turns(this) {}
+
+QCoro::Task<> AccountRepository::load() {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    // Unloaded before or while reading: the application was locked, the list stays empty.
+    if (epoch != _epoch) co_return;
+    QList<OtpAccount> accounts;
+    try {
+        accounts = decode(co_await _store.read(StoreKeys::accounts));
+    } catch (...) {
+        // The changes that waited for this load have no list to start from.
+        if (!_loaded) ++_epoch;
+        throw;
+    }
+    if (epoch != _epoch) co_return;
+    _accounts = std::move(accounts);
+    _loaded = true;
+    Q_EMIT changed();
+}
+
+void AccountRepository::unload() {
+    ++_epoch;
+    _accounts = {};
+    _loaded = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AccountRepository::add(OtpAccount account, bool allowDuplicate) {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    _refuseIfStale(epoch);
+    if (!allowDuplicate && containsSame(_accounts, account)) throw DuplicateAccountException();
+    QList<OtpAccount> next = _accounts;
+    next.append(std::move(account));
+    co_await _save(std::move(next), epoch);
+}
+
+QCoro::Task<> AccountRepository::update(OtpAccount account) {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    _refuseIfStale(epoch);
+    co_await _save(replaced(_accounts, account), epoch);
+}
+
+QCoro::Task<> AccountRepository::remove(QString id) {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    _refuseIfStale(epoch);
+    QList<OtpAccount> next;
+    next.reserve(_accounts.size());
+    for (const OtpAccount &account : std::as_const(_accounts))
+        if (account.id() != id) next.append(account);
+    co_await _save(std::move(next), epoch);
+}
+
+QCoro::Task<OtpAccount> AccountRepository::incrementCounter(QString id) {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    _refuseIfStale(epoch);
+    const auto found = std::find_if(_accounts.cbegin(), _accounts.cend(),
+                                    [&](const OtpAccount &account) { return account.id() == id; });
+    if (found == _accounts.cend()) throw NotFoundError(u"Nie znaleziono konta"_s);
+    if (found->counter() == std::numeric_limits<qint64>::max())
+        throw ArgumentError(u"counter"_s, u"Licznik osiągnął największą wartość"_s);
+    OtpAccount next = found->copyWith(std::nullopt, std::nullopt, found->counter() + 1);
+    co_await _save(replaced(_accounts, next), epoch);
+    co_return next;
+}
+
+QCoro::Task<int> AccountRepository::importAll(QList<OtpAccount> accounts) {
+    const quint64 epoch = _epoch;
+    const TurnQueue::Turn turn = co_await _turns.next();
+    _refuseIfStale(epoch);
+    QList<OtpAccount> working = _accounts;
+    int added = 0;
+    for (const OtpAccount &account : std::as_const(accounts)) {
+        // Accounts taken in by this import count too, so a repeat within it is skipped.
+        if (containsSame(working, account)) continue;
+        Json object = account.toJson();
+        object["id"] = json::toUtf8(OtpAccount::newId());
+        working.append(OtpAccount::fromJson(object));
+        ++added;
+    }
+    if (added > 0) co_await _save(std::move(working), epoch);
+    co_return added;
+}
+
+void AccountRepository::_refuseIfStale(quint64 epoch) const {
+    if (epoch != _epoch)
+        throw StateError(u"Lista kont nie jest już wczytana; zmiana nie została zapisana"_s);
+}
+
+QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch) {
+    co_await _store.write(StoreKeys::accounts, encode(accounts));
+    // Unloaded during the write: the store holds the change, the list in memory stays empty.
+    if (epoch != _epoch) co_return;
+    _accounts = std::move(accounts);
+    Q_EMIT changed();
+}
+
+} // namespace quenvo
