@@ -130,7 +130,8 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
     static const QRegularExpression pattern(
         uR"(^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2}))"
         uR"((?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?)"
-        uR"(( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$)"_s);
+        // \z, not $: PCRE's $ also matches before a final line break.
+        uR"(( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?\z)"_s);
     // Nothing longer can be a date-time; this also bounds the work on hostile input.
     if (text.size() > 64) return std::nullopt;
     const QRegularExpressionMatch m = pattern.match(text.toString());

@@ -93,6 +93,8 @@ private Q_SLOTS:
               "2025-03-01T13:05:09+24:00", "2025-03-01T13:05:09.Z", "2025-03-01X13:05",
               " 2025-03-01", "2025-03-01T13:05:09Z ", "+9999999-01-01", "+275761-01-01T00:00:00Z"})
             QTest::newRow(text) << QString::fromLatin1(text);
+        QTest::newRow("trailing line break") << u"2025-03-01T13:05:09Z\n"_s;
+        QTest::newRow("date, trailing line break") << u"2025-03-01\n"_s;
         QTest::newRow("arabic-indic digits") << u"\u0662\u0660\u0662\u0665-03-01"_s;
         QTest::newRow("a megabyte of fraction")
             << u"2025-03-01T13:05:09."_s + QString(1 << 20, u'1');

@@ -140,6 +140,9 @@ private Q_SLOTS:
         QCOMPARE(Otp::timeStep(utcSeconds(noon), 30), noon / 30);
         QCOMPARE(Otp::timeStep(utcSeconds(noon + 29, 999'000), 30), noon / 30);
         QCOMPARE(Otp::timeStep(utcSeconds(noon + 30), 30), noon / 30 + 1);
+        // Before the epoch the division truncates toward zero.
+        QCOMPARE(Otp::timeStep(DateTime::fromMicrosecondsSinceEpoch(-500000, true), 30), 0);
+        QCOMPARE(Otp::timeStep(utcSeconds(-31), 30), -1);
         for (qint64 period : {0, -30}) {
             QString name;
             QCOMPARE(argumentErrorOf([&] { Otp::timeStep(utcSeconds(noon), period); }, &name),
@@ -161,6 +164,10 @@ private Q_SLOTS:
         QTest::newRow("mid step") << qint64(1715688010'500000) << qint64(20);
         QTest::newRow("epoch") << qint64(0) << qint64(30);
         QTest::newRow("before the epoch") << qint64(-1'000000) << qint64(1);
+        // Milliseconds are floored but seconds truncated, so the last second before the
+        // epoch counts as second 0.
+        QTest::newRow("half a second before the epoch") << qint64(-500000) << qint64(30);
+        QTest::newRow("1.5 s before the epoch") << qint64(-1'500000) << qint64(1);
     }
     void secondsRemaining() {
         QFETCH(qint64, micros);
