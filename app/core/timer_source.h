@@ -47,6 +47,9 @@ public:
     using Callback = std::function<void()>;
 
     virtual ~TimerSource() = default;
+    // Timers point back at their source; a copy would strand them.
+    TimerSource(const TimerSource &) = delete;
+    TimerSource &operator=(const TimerSource &) = delete;
 
     // Runs `callback` once, `delay` from now (a negative delay counts as zero).
     [[nodiscard]] Timer singleShot(std::chrono::milliseconds delay, Callback callback);
