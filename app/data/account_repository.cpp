@@ -61,10 +61,11 @@ AccountRepository::AccountRepository(KeyValueStore &store, QObject *parent)
     , _turns(this) {}
 
 QCoro::Task<> AccountRepository::load() {
-    const quint64 epoch = _epoch;
+    // Only an unload makes a load moot; one that waited for a failed load still has to run.
+    const quint64 unloads = _unloads;
     const TurnQueue::Turn turn = co_await _turns.next();
     // Unloaded before or while reading: the application was locked, the list stays empty.
-    if (epoch != _epoch) co_return;
+    if (unloads != _unloads) co_return;
     QList<OtpAccount> accounts;
     try {
         accounts = decode(co_await _store.read(StoreKeys::accounts));
@@ -73,7 +74,7 @@ QCoro::Task<> AccountRepository::load() {
         if (!_loaded) ++_epoch;
         throw;
     }
-    if (epoch != _epoch) co_return;
+    if (unloads != _unloads) co_return;
     _accounts = std::move(accounts);
     _loaded = true;
     Q_EMIT changed();
@@ -81,6 +82,7 @@ QCoro::Task<> AccountRepository::load() {
 
 void AccountRepository::unload() {
     ++_epoch;
+    ++_unloads;
     _accounts = {};
     _loaded = false;
     Q_EMIT changed();

@@ -67,6 +67,9 @@ private:
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
     // a change requested before cannot write its stale base back.
     quint64 _epoch = 0;
+    // Raised by unload alone: a load requested before it is moot, one queued behind a failed
+    // load is not.
+    quint64 _unloads = 0;
     TurnQueue _turns;
 };
 

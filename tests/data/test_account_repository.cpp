@@ -412,6 +412,21 @@ private Q_SLOTS:
         QCOMPARE(store->writes, 0);
     }
 
+    // A second unlock while the first load still runs: that load fails, the next one loads.
+    void aLoadWaitingForAFailedLoadStillRuns() {
+        store->entries.insert(StoreKeys::accounts, storedText({github, bank}));
+        store->hold(Operation::read);
+        store->failNext(Operation::read);
+        auto failing = repository->load();
+        auto retrying = repository->load();
+        store->release();
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(failing)));
+        runTask(std::move(retrying));
+        QVERIFY(repository->loaded());
+        QCOMPARE(repository->accounts(), QList<OtpAccount>({github, bank}));
+        QCOMPARE(notified->count(), 1);
+    }
+
     // Locking during a save: the store keeps the change, memory stays empty, and a change
     // still waiting does not write its stale list back.
     void unloadDuringAChange() {
