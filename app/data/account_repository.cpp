@@ -149,7 +149,8 @@ QCoro::Task<int> AccountRepository::importAll(QList<OtpAccount> accounts) {
 }
 
 void AccountRepository::_refuseIfStale(quint64 epoch) const {
-    if (epoch != _epoch)
+    // Without a loaded list a change would start from nothing and overwrite what is stored.
+    if (epoch != _epoch || !_loaded)
         throw StateError(u"Lista kont nie jest już wczytana; zmiana nie została zapisana"_s);
 }
 

@@ -23,8 +23,9 @@ public:
 //
 // Changes run one at a time, in the order in which they were requested, each from the list
 // that the previous one left; a change requested while `load` runs waits for it. A change
-// still waiting when the list is unloaded (or when the load it waited for failed) is refused
-// with a StateError instead of being applied to the empty list.
+// still waiting when the list is unloaded (or when the load it waited for failed), and any
+// change while no list is loaded, is refused with a StateError instead of being applied to
+// the empty list.
 class AccountRepository : public QObject {
     Q_OBJECT
 
@@ -57,7 +58,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Throws StateError when the list changed hands since `epoch`.
+    // Throws StateError when the list changed hands since `epoch` or is not loaded.
     void _refuseIfStale(quint64 epoch) const;
     QCoro::Task<> _save(QList<OtpAccount> accounts, quint64 epoch);
 

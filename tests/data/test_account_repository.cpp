@@ -331,6 +331,33 @@ private Q_SLOTS:
         QCOMPARE(repository->accounts(), QList<OtpAccount>({github, bank}));
     }
 
+    // A change without a loaded list would start from nothing and overwrite the stored one.
+    void changesWithoutALoadedListAreRefused_data() {
+        QTest::addColumn<Change>("kind");
+        QTest::addColumn<bool>("afterUnload");
+        for (const bool afterUnload : {false, true}) {
+            const char *when = afterUnload ? "after unload" : "before load";
+            QTest::addRow("add %s", when) << Change::add << afterUnload;
+            QTest::addRow("update %s", when) << Change::update << afterUnload;
+            QTest::addRow("remove %s", when) << Change::remove << afterUnload;
+            QTest::addRow("importAll %s", when) << Change::importAll << afterUnload;
+        }
+    }
+    void changesWithoutALoadedListAreRefused() {
+        QFETCH(Change, kind);
+        QFETCH(bool, afterUnload);
+        store->entries.insert(StoreKeys::accounts, storedText({github, bank}));
+        if (afterUnload) {
+            runTask(repository->load());
+            repository->unload();
+        }
+        notified->clear();
+        const QString stored = store->entries.value(StoreKeys::accounts);
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(change(kind)));
+        QCOMPARE(store->entries.value(StoreKeys::accounts), stored);
+        QCOMPARE(notified->count(), 0);
+    }
+
     void listenersRunInRegistrationOrderAfterTheListIsReplaced() {
         runTask(repository->load());
         QStringList calls;
