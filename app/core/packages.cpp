@@ -8,6 +8,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -133,15 +134,22 @@ QCoro::Task<QList<OtpAccount>> openTransfer(QString text, QString code, Clock cl
 }
 
 QString generateTransferCode() {
-    QByteArray draws = randomBytes(10);
-    const crypto::WipeOnExit wipeDraws(draws);
+    // Bytes from 248 up are drawn again: taken mod 31 they would make A to H more likely
+    // than the rest, and the most likely codes the ones to guess first.
+    constexpr auto usableBytes = static_cast<unsigned>(256 - 256 % transferCodeAlphabetSize);
     QString code;
     code.reserve(11);
-    for (qsizetype i = 0; i < draws.size(); ++i) {
-        if (i == 5) code += u'-';
-        // No rejection of high values: A to H come up with 9/256, the rest with 8/256.
-        const auto index = static_cast<unsigned char>(draws[i]) % transferCodeAlphabetSize;
-        code += QChar(transferCodeAlphabet[index]);
+    qsizetype drawn = 0;
+    while (drawn < 10) {
+        QByteArray draws = randomBytes(10 - drawn);
+        const crypto::WipeOnExit wipeDraws(draws);
+        for (const char byte : std::as_const(draws)) {
+            const auto value = static_cast<unsigned char>(byte);
+            if (value >= usableBytes) continue;
+            if (drawn == 5) code += u'-';
+            code += QChar(transferCodeAlphabet[value % transferCodeAlphabetSize]);
+            ++drawn;
+        }
     }
     return code;
 }

@@ -47,7 +47,7 @@ QCoro::Task<QString> sealTransfer(QList<OtpAccount> accounts, QString code,
 QCoro::Task<QList<OtpAccount>> openTransfer(QString text, QString code,
                                             Clock clock = systemClock());
 
-// "XXXXX-XXXXX" over A-Z without I, L, O and the digits 2-9.
+// "XXXXX-XXXXX" over A-Z without I, L, O and the digits 2-9, each character equally likely.
 QString generateTransferCode();
 
 // Upper-cased (full Unicode mapping), with everything outside A-Z and 0-9 removed.

@@ -10,6 +10,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -70,9 +71,12 @@ bool isString(const Json *value, const std::string &expected) {
            value->get_ref<const std::string &>() == expected;
 }
 
-// None for an integer beyond 64 bits, which is then simply out of bounds.
+// None for an integer beyond 64 bits, which is then simply out of bounds. The JSON reader
+// hands such an integer over as a float; no float that large has a fraction.
 std::optional<qint64> integerField(const Json &box, const char *key) {
     const Json *value = member(box, key);
+    if (value != nullptr && value->is_number_float() && std::abs(value->get<double>()) >= 0x1p63)
+        return std::nullopt;
     if (value == nullptr || !value->is_number_integer()) badFormat();
     return json::asInt64(*value);
 }

@@ -278,6 +278,24 @@ private Q_SLOTS:
         QCOMPARE(codes.size(), 2000);
     }
 
+    // Taking a byte mod 31 would draw A to H with 9/256 each, 28.1% together instead of the
+    // fair 8/31 = 25.8%. Over 200,000 characters one standard deviation is 0.1%, so the
+    // midway mark lies more than ten of them from either.
+    void generatedCharactersAreUniform() {
+        qsizetype early = 0;
+        qsizetype total = 0;
+        for (int i = 0; i < 20'000; ++i) {
+            for (const QChar c : quenvo::generateTransferCode()) {
+                if (c == u'-') continue;
+                ++total;
+                if (c >= u'A' && c <= u'H') ++early;
+            }
+        }
+        const double share = double(early) / double(total);
+        QVERIFY2(share < 0.2695, qPrintable(QString::number(share)));
+        QVERIFY2(share > 0.2465, qPrintable(QString::number(share)));
+    }
+
     void normalize_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normalized");

@@ -380,8 +380,18 @@ private Q_SLOTS:
         QTest::newRow("m as a float") << edited([](Json &j) { j["m"] = 19456.0; }) << badFormat;
         QTest::newRow("m missing") << edited([](Json &j) { j.erase("m"); }) << badFormat;
         QTest::newRow("t null") << edited([](Json &j) { j["t"] = nullptr; }) << badFormat;
-        QTest::newRow("m beyond 64 bits")
+        QTest::newRow("m beyond 63 bits")
             << edited([](Json &j) { j["m"] = std::uint64_t(1) << 63; }) << badParameters;
+        const auto withField = [this](const char *key, const char *number) {
+            QByteArray json = quenvo::json::dump(_json);
+            const QByteArray field = '"' + QByteArray(key) + "\":";
+            const qsizetype start = json.indexOf(field) + field.size();
+            json.replace(start, json.indexOf(',', start) - start, number);
+            return QString::fromLatin1(base64Url(json));
+        };
+        QTest::newRow("m beyond 64 bits")
+            << withField("m", "99999999999999999999") << badParameters;
+        QTest::newRow("t below -2^63") << withField("t", "-99999999999999999999") << badParameters;
         QTest::newRow("bounds before fields") << edited([](Json &j) {
             j["m"] = 7;
             j["s"] = 5;
