@@ -109,7 +109,7 @@ void WindowUiHost::hideNotice() {
 }
 
 void WindowUiHost::closeScreen(QObject *screen) {
-    // A screen state sits inside its view; the view is the page.
+    // A screen state sits inside its view; the window finds the page around the item.
     for (QObject *object = screen; object; object = object->parent()) {
         if (auto *item = qobject_cast<QQuickItem *>(object)) {
             Q_EMIT closeRequested(item);

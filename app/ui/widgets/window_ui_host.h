@@ -47,7 +47,7 @@ Q_SIGNALS:
     void windowChanged();
     void noticeChanged();
     void pageRequested(int request, const QUrl &component, const QVariantMap &properties);
-    // Asks the window to close the page `item` if it is the one on top.
+    // Asks the window to close the page that holds `item` if it is the one on top.
     void closeRequested(QQuickItem *item);
 
 private Q_SLOTS:
