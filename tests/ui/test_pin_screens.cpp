@@ -141,8 +141,10 @@ private Q_SLOTS:
         screen.reset();
         f.host.answer(QVariant(true));
         runTask(std::move(flow));
-        // The dialog answered after the screen was gone still ends in a PIN.
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        // A flow whose screen is gone ends without setting anything.
+        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QVERIFY(f.store.entries.isEmpty());
+        QVERIFY(f.biometrics.prompts.isEmpty());
     }
 
     void changeWithWrongCurrentPin() {

@@ -181,7 +181,10 @@ private Q_SLOTS:
 
         click(window(), item(u"forgotPinButton"_s));
         QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
-        QTRY_VERIFY(item(u"confirmButton"_s)->property("opacity").toDouble() == 1.0);
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"confirmDialog"_s)
+                        ->property("opened")
+                        .toBool());
         click(window(), item(u"confirmButton"_s));
         QTRY_COMPARE(services.service->state(), AppLockState::needsSetup);
         QVERIFY(services.store.entries.isEmpty());

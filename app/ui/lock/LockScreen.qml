@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quenvo.App
 
@@ -63,7 +64,9 @@ Page {
                 objectName: "forgotPinButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Nie pamiętam PIN-u"
+                font: Theme.labelLarge
                 flat: true
+                Material.foreground: Theme.primary
                 focusPolicy: Qt.NoFocus
                 onClicked: lockState.forgotPinClicked()
                 Accessible.onPressAction: clicked()

@@ -78,8 +78,10 @@ QCoro::Task<> PinSetupScreenState::_finish(QString pin) {
             /*dismissible=*/false,
         };
         const bool enable = co_await confirm(ctx, std::move(options));
+        if (!ctx.mounted()) co_return;
         // A refused or failed verification simply leaves biometric unlock off.
         if (enable) co_await service->setBiometricsEnabled(true);
+        if (!ctx.mounted()) co_return;
     }
     co_await service->setPin(pin);
 }

@@ -51,6 +51,8 @@ QFont Theme::style(int pixelSize, int weight, double letterSpacing) {
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    // Material 3 writes labels in sentence case; the Quick Controls style would capitalise.
+    font.setCapitalization(QFont::MixedCase);
     return font;
 }
 

@@ -41,6 +41,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor outline READ outline NOTIFY changed)
     Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
     Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
+    // What a modal dialog lays over the window: the scrim at 32 %.
+    Q_PROPERTY(QColor modalScrim READ modalScrim NOTIFY changed)
 
     Q_PROPERTY(QFont headlineLarge READ headlineLarge CONSTANT)
     Q_PROPERTY(QFont headlineMedium READ headlineMedium CONSTANT)
@@ -87,6 +89,11 @@ public:
     QColor outline() const { return role(&theme::ColourScheme::outline); }
     QColor outlineVariant() const { return role(&theme::ColourScheme::outlineVariant); }
     QColor scrim() const { return role(&theme::ColourScheme::scrim); }
+    QColor modalScrim() const {
+        QColor colour = scrim();
+        colour.setAlphaF(0.32f);
+        return colour;
+    }
 
     static QFont headlineLarge() { return style(32, 400, 0.0); }
     static QFont headlineMedium() { return style(28, 400, 0.0); }

@@ -8,6 +8,7 @@ import Quenvo.App
 // button, Escape and (when dismissible) a click outside answer no.
 Dialog {
     id: dialog
+    objectName: "confirmDialog"
 
     property string text
     property string cancelText
@@ -24,7 +25,13 @@ Dialog {
     modal: true
     closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside
                              : Popup.CloseOnEscape
-    Material.background: Theme.surfaceContainerHigh
+    Overlay.modal: Rectangle {
+        color: Theme.modalScrim
+    }
+    background: Rectangle {
+        radius: 28
+        color: Theme.surfaceContainerHigh
+    }
     Component.onCompleted: open()
     onClosed: finished(answer)
 
@@ -50,21 +57,36 @@ Dialog {
         Button {
             objectName: "cancelButton"
             text: dialog.cancelText
+            font: Theme.labelLarge
             flat: true
             Material.foreground: Theme.primary
             onClicked: dialog.close()
             Accessible.onPressAction: clicked()
         }
         Button {
+            id: confirmButton
             objectName: "confirmButton"
             text: dialog.confirmText
-            flat: !dialog.filled
-            highlighted: dialog.filled
-            Material.accent: Theme.primary
-            Material.foreground: dialog.destructive ? Theme.error
-                                 : dialog.filled ? Theme.onPrimary : Theme.primary
+            font: Theme.labelLarge
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
+            leftPadding: 24
+            rightPadding: 24
+            // A filled or a text button of Material 3.
+            contentItem: Text {
+                text: confirmButton.text
+                font: confirmButton.font
+                color: dialog.destructive ? Theme.error
+                       : dialog.filled ? Theme.onPrimary : Theme.primary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 20
+                color: dialog.filled ? Theme.primary : "transparent"
+                opacity: confirmButton.down ? 0.8 : 1
+            }
             onClicked: {
                 dialog.answer = true
                 dialog.close()

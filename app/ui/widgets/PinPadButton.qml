@@ -12,9 +12,12 @@ RoundButton {
     text: digit
     font: Theme.headlineSmall
     focusPolicy: Qt.NoFocus
-    Material.background: Theme.surfaceContainerHighest
     Material.foreground: Theme.onSurface
-    Material.elevation: 0
+    // A flat tonal circle (Material 3), darker while pressed.
+    background: Rectangle {
+        radius: width / 2
+        color: parent.down ? Theme.outlineVariant : Theme.surfaceContainerHighest
+    }
     Accessible.name: digit
     Accessible.onPressAction: clicked()
 }

@@ -12,6 +12,13 @@ Page {
 
     background: Rectangle { color: Theme.surface }
 
+    AppLogo {
+        objectName: "logo"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 24
+        size: 72
+    }
+
     PinPad {
         objectName: "pinPad"
         anchors.centerIn: parent
