@@ -9,6 +9,8 @@
 #include "support/run_task.h"
 #include "support/virtual_time.h"
 
+#include <QThreadPool>
+
 #include <memory>
 #include <optional>
 
@@ -30,6 +32,12 @@ inline QString failuresEntry(qint64 count, std::optional<DateTime> until = std::
     json["count"] = count;
     json["until"] = until ? Json(json::toUtf8(until->toLocal().toIso8601())) : Json(nullptr);
     return QString::fromUtf8(json::dump(json));
+}
+
+// Joins the worker threads that hashed PINs. OpenSSL frees its per-thread state when a thread
+// ends; a worker still alive when the process exits looks like a leak to LeakSanitizer.
+inline void joinWorkerThreads() {
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // A lock service over an in-memory store and a fake authenticator, on virtual time, and a

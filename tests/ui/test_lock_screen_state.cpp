@@ -46,6 +46,8 @@ class TestLockScreenState : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
+
     void wrongPinMessages() {
         LockScreenFixture f;
         LockScreenState &screen = f.open();

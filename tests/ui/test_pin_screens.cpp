@@ -33,6 +33,8 @@ class TestPinScreens : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
+
     void trivialPins_data() {
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("trivial");

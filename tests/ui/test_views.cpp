@@ -67,6 +67,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window()));
     }
     void cleanup() { _harness.reset(); }
+    void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
 
     void padButtonsReachOwnerOnce() {
         RecordingOwner owner;
