@@ -153,6 +153,21 @@ QList<Scene> scenes() {
              typeOnPad(harness.window(), u"246811"_s);
              return !padMessage(harness.window()).isEmpty();
          }},
+        {u"change-done"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             harness.pushOnTop(u"lock/ChangePinScreen.qml"_s,
+                               {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), quenvo::test::previewPin);
+             typeOnPad(harness.window(), u"246810"_s);
+             typeOnPad(harness.window(), u"246810"_s);
+             // Until the pop animation has ended, too.
+             return waitUntil([&] {
+                 auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+                 return harness.host()->noticeVisible() && !stack->property("busy").toBool();
+             });
+         }},
     };
 }
 
