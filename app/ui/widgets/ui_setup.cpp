@@ -1,0 +1,29 @@
+#include "widgets/ui_setup.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQuickStyle>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo::ui {
+
+void prepareApplication(QGuiApplication &application) {
+    QQuickStyle::setStyle(u"Material"_s);
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    QLocale::setDefault(polish);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString &catalogue : {u"qtbase"_s, u"qtdeclarative"_s}) {
+        auto *translator = new QTranslator(&application);
+        if (translator->load(polish, catalogue, u"_"_s, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+    QFontDatabase::addApplicationFont(u":/qt/qml/Quenvo/App/fonts/MaterialIcons-Regular.ttf"_s);
+}
+
+} // namespace quenvo::ui

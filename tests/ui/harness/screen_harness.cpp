@@ -1,0 +1,79 @@
+#include "screen_harness.h"
+
+#include "security/app_lock_service.h"
+#include "security/pin_hasher.h"
+#include "support/run_task.h"
+#include "widgets/ui_host.h"
+
+#include <QQmlComponent>
+
+using namespace Qt::StringLiterals;
+
+// Generated with the module; referencing it keeps the linker from dropping the registration.
+void qml_register_types_Quenvo_App();
+
+namespace quenvo::test {
+
+ScreenHarness::ScreenHarness() {
+    static const bool registered = [] {
+        qml_register_types_Quenvo_App();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    _engine.addImportPath(u"qrc:/qt/qml"_s);
+    QQmlComponent component(&_engine, QUrl(u"qrc:/harness/ScreenWindow.qml"_s),
+                            QQmlComponent::PreferSynchronous);
+    QObject *root = component.create();
+    if (!root) qFatal("%s", qPrintable(component.errorString()));
+    _window = qobject_cast<QQuickWindow *>(root);
+}
+
+ScreenHarness::~ScreenHarness() {
+    delete _window;
+}
+
+WindowUiHost *ScreenHarness::host() const {
+    return qvariant_cast<WindowUiHost *>(_window->property("host"));
+}
+
+Theme *ScreenHarness::theme() {
+    return _engine.singletonInstance<Theme *>(qmlTypeId("Quenvo.App", 1, 0, "Theme"));
+}
+
+QQuickItem *ScreenHarness::show(const QString &path, QVariantMap properties) {
+    properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
+    return _push(UiHost::componentUrl(path), std::move(properties));
+}
+
+QQuickItem *ScreenHarness::pushOnTop(const QString &path, QVariantMap properties) {
+    properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
+    return _push(UiHost::componentUrl(path), std::move(properties), "pushScreen");
+}
+
+QQuickItem *ScreenHarness::showPad(QVariantMap properties) {
+    return _push(QUrl(u"qrc:/harness/PadPreview.qml"_s), std::move(properties));
+}
+
+QQuickItem *ScreenHarness::_push(const QUrl &url, QVariantMap properties, const char *function) {
+    QVariant item;
+    QMetaObject::invokeMethod(_window, function, Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, url),
+                              Q_ARG(QVariant, properties));
+    auto *shown = qvariant_cast<QQuickItem *>(item);
+    if (!shown) qFatal("cannot show %s", qPrintable(url.toString()));
+    return shown;
+}
+
+PreviewServices::PreviewServices(Start start, bool biometricsOn) {
+    if (start != Start::firstStart) {
+        const PinHash hash = runTask(PinHasher(1000).hash(previewPin));
+        store.entries.insert(StoreKeys::lockPin, QString::fromUtf8(json::dump(hash.toJson())));
+    }
+    if (biometricsOn) store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
+    service = std::make_unique<AppLockService>(store, biometrics);
+    runTask(service->init());
+    if (start == Start::unlocked) runTask(service->unlockWithPin(previewPin));
+}
+
+PreviewServices::~PreviewServices() = default;
+
+} // namespace quenvo::test

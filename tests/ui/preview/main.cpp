@@ -1,0 +1,258 @@
+// Shows the lock screens over an in-memory store, for looking at them before the shell exists:
+//   quenvo_screen_preview [lock|setup|change|pad] [--dark]
+// or renders every screen in light and dark into PNG files:
+//   quenvo_screen_preview --screenshots <folder>
+// The PIN of the locked and unlocked stores is 135790.
+#include "screen_harness.h"
+#include "security/app_lock_service.h"
+#include "support/run_task.h"
+#include "widgets/pin_pad_state.h"
+#include "widgets/ui_setup.h"
+
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QTextStream>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using quenvo::AppLockService;
+using quenvo::AppLockState;
+using quenvo::test::PreviewServices;
+using quenvo::test::ScreenHarness;
+using Start = PreviewServices::Start;
+
+namespace {
+
+class SilentOwner : public quenvo::PinPadOwner {
+public:
+    QCoro::Task<> onPinCompleted(QString) override { co_return; }
+};
+
+QVariant object(QObject *value) {
+    return QVariant::fromValue(value);
+}
+
+// Runs the event loop until `done` holds; false when it did not within ten seconds.
+bool waitUntil(const std::function<bool()> &done) {
+    const QDeadlineTimer deadline(10'000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QQuickItem *find(QQuickItem *root, const QString &name) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = find(child, name)) return found;
+    return nullptr;
+}
+
+QQuickItem *findInWindow(QQuickWindow *window, const QString &name) {
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return find(root, name);
+}
+
+void typeOnPad(QQuickWindow *window, const QString &digits) {
+    QQuickItem *pad = findInWindow(window, u"pinPad"_s);
+    auto *state = pad ? qvariant_cast<quenvo::PinPadState *>(pad->property("padState")) : nullptr;
+    if (!state) qFatal("no PIN pad shown");
+    for (const QChar digit : digits)
+        state->press(QString(digit));
+}
+
+QString padMessage(QQuickWindow *window) {
+    QQuickItem *message = findInWindow(window, u"statusMessage"_s);
+    return message ? message->property("text").toString() : QString();
+}
+
+// What one screenshot shows; returns false when the screen did not get there.
+struct Scene {
+    QString name;
+    std::function<bool(ScreenHarness &, std::unique_ptr<PreviewServices> &, SilentOwner &)> show;
+};
+
+QList<Scene> scenes() {
+    return {
+        {u"pad"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             typeOnPad(harness.window(), u"135"_s);
+             return true;
+         }},
+        {u"lock"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::locked, true);
+             services->biometrics.verifies = false;
+             harness.show(u"lock/LockScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), u"000000"_s);
+             return waitUntil([&] { return !padMessage(harness.window()).isEmpty(); });
+         }},
+        {u"lock-lockout"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::locked, true);
+             services->biometrics.verifies = false;
+             for (int i = 0; i < 5; ++i)
+                 quenvo::test::runTask(services->service->unlockWithPin(u"000000"_s));
+             harness.show(u"lock/LockScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             return true;
+         }},
+        {u"lock-forgot-dialog"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::locked);
+             QQuickItem *screen = harness.show(
+                 u"lock/LockScreen.qml"_s, {{u"lockService"_s, object(services->service.get())}});
+             QMetaObject::invokeMethod(screen->property("screenState").value<QObject *>(),
+                                       "forgotPinClicked");
+             return waitUntil([&] {
+                 auto *dialog = harness.host()->findChild<QObject *>(u"confirmDialog"_s);
+                 return dialog && dialog->property("opened").toBool();
+             });
+         }},
+        {u"setup"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::firstStart);
+             harness.show(u"lock/PinSetupScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), u"111111"_s);
+             typeOnPad(harness.window(), u"24"_s);
+             return true;
+         }},
+        {u"setup-biometric-dialog"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::firstStart);
+             harness.show(u"lock/PinSetupScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), u"246810"_s);
+             typeOnPad(harness.window(), u"246810"_s);
+             return waitUntil([&] {
+                 auto *dialog = harness.host()->findChild<QObject *>(u"confirmDialog"_s);
+                 return dialog && dialog->property("opened").toBool();
+             });
+         }},
+        {u"change"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             harness.show(u"lock/ChangePinScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), quenvo::test::previewPin);
+             typeOnPad(harness.window(), u"246810"_s);
+             typeOnPad(harness.window(), u"246811"_s);
+             return !padMessage(harness.window()).isEmpty();
+         }},
+        {u"change-done"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             harness.pushOnTop(u"lock/ChangePinScreen.qml"_s,
+                               {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), quenvo::test::previewPin);
+             typeOnPad(harness.window(), u"246810"_s);
+             typeOnPad(harness.window(), u"246810"_s);
+             // Until the pop animation has ended, too.
+             return waitUntil([&] {
+                 auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+                 return harness.host()->noticeVisible() && !stack->property("busy").toBool();
+             });
+         }},
+    };
+}
+
+int screenshots(const QString &folder) {
+    QDir().mkpath(folder);
+    QTextStream out(stdout);
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        for (const Scene &scene : scenes()) {
+            // The services outlive the screens over them.
+            std::unique_ptr<PreviewServices> services;
+            SilentOwner owner;
+            ScreenHarness harness;
+            harness.theme()->setDark(dark);
+            const bool ready = scene.show(harness, services, owner);
+            // Let layouts, the first frames and any opening transition settle.
+            waitUntil([&] { return harness.window()->isExposed(); });
+            const QImage image = harness.window()->grabWindow();
+            const QString file =
+                u"%1/%2-%3.png"_s.arg(folder, scene.name, dark ? u"dark"_s : u"light"_s);
+            if (!ready || image.isNull() || !image.save(file)) {
+                out << "failed: " << file << Qt::endl;
+                ++failures;
+            } else {
+                out << "wrote " << file << Qt::endl;
+            }
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QGuiApplication application(argc, argv);
+    quenvo::ui::prepareApplication(application);
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(u"screen"_s, u"lock, setup, change or pad"_s);
+    const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
+    const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
+                                   u"folder"_s);
+    parser.addOptions({dark, shots});
+    parser.addHelpOption();
+    parser.process(application);
+
+    if (parser.isSet(shots)) return screenshots(parser.value(shots));
+
+    const QString screen = parser.positionalArguments().value(0, u"lock"_s);
+    const Start start = screen == u"setup"_s    ? Start::firstStart
+                        : screen == u"change"_s ? Start::unlocked
+                                                : Start::locked;
+    PreviewServices services(start, /*biometricsOn=*/screen == u"lock"_s);
+    services.biometrics.verifies = false;
+    SilentOwner owner;
+    ScreenHarness harness;
+    if (parser.isSet(dark)) harness.theme()->setDark(true);
+    if (screen == u"pad"_s) {
+        harness.showPad({{u"owner"_s, object(&owner)}});
+        return QGuiApplication::exec();
+    }
+    // Routes by lock state as the shell will: set-up, lock screen, or (unlocked) PIN change.
+    const auto route = [&] {
+        const QVariantMap properties{{u"lockService"_s, object(services.service.get())}};
+        switch (services.service->state()) {
+        case AppLockState::needsSetup:
+            harness.show(u"lock/PinSetupScreen.qml"_s, properties);
+            break;
+        case AppLockState::locked:
+            harness.show(u"lock/LockScreen.qml"_s, properties);
+            break;
+        case AppLockState::unlocked:
+            harness.show(u"lock/ChangePinScreen.qml"_s, properties);
+            break;
+        case AppLockState::loading:
+            break;
+        }
+    };
+    AppLockState shown = services.service->state();
+    route();
+    QObject::connect(services.service.get(), &AppLockService::changed, &application, [&] {
+        if (services.service->state() == shown) return;
+        shown = services.service->state();
+        // Not inside the service's notification: the screen that caused it is still running.
+        QTimer::singleShot(0, &application, route);
+    });
+    return QGuiApplication::exec();
+}

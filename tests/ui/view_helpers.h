@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace quenvo::test {
+
+// The item named `name` anywhere under `root` that is not hidden with a hidden ancestor
+// (pages under the top one, closed popups); popups are included from the window's root.
+inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root) return nullptr;
+    if (!root->isVisible() && root->objectName() != name) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+inline QQuickItem *findInWindow(QQuickWindow *window, const QString &name) {
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return findItem(root, name);
+}
+
+// The item's Accessible.name as QML set it.
+inline QString accessibleName(QQuickItem *item) {
+    if (!item) return QStringLiteral("<missing item>");
+    return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item))
+        .read()
+        .toString();
+}
+
+inline bool isShown(QQuickItem *item) {
+    return item && item->isVisible() && item->opacity() > 0;
+}
+
+inline void click(QQuickWindow *window, QQuickItem *item) {
+    QVERIFY2(item, "no such item");
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+} // namespace quenvo::test
