@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <limits>
@@ -34,6 +35,9 @@ QByteArray pbkdf2Sha256(const QString &pin, const QByteArray &salt, int iteratio
         static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),
         reinterpret_cast<unsigned char *>(out.data()));
     crypto::wipe(password);
+    // Pool threads outlive the call; OpenSSL's per-thread state would otherwise be freed only
+    // when the pool lets the thread go, which can come after the process's leak check.
+    OPENSSL_thread_stop();
     if (ok != 1) {
         crypto::wipe(out);
         return {};
