@@ -154,7 +154,10 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
     if (lockedUntil()) co_return PinLockedOut{};
 
     const PinHash stored = *_pinHash;
-    if (co_await _hasher.verify(std::move(pin), stored)) {
+    const bool matches = co_await _hasher.verify(std::move(pin), stored);
+    // Everything was erased, or a new PIN set, while this PIN was being checked.
+    if (_pinHash != stored) throw StateError(u"PIN nie jest ustawiony"_s);
+    if (matches) {
         co_await _resetFailures();
         _state = AppLockState::unlocked;
         Q_EMIT changed();
@@ -184,6 +187,8 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
 QCoro::Task<bool> AppLockService::unlockWithBiometrics() {
     if (!_biometricsEnabled || _state != AppLockState::locked) co_return false;
     const bool verified = co_await _biometricAuth.authenticate(unlockReason);
+    // Erased or unlocked by other means while the system was asking.
+    if (_state != AppLockState::locked) co_return false;
     if (verified) {
         co_await _resetFailures();
         _state = AppLockState::unlocked;

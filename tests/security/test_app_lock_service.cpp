@@ -651,6 +651,18 @@ private Q_SLOTS:
         QCOMPARE(withPin.notified(), 1);
     }
 
+    // Erasing everything while a PIN is being checked must not leave the application unlocked
+    // without a PIN.
+    void erasingDuringAPinCheckDoesNotUnlock() {
+        Fixture fixture;
+        AppLockService &service = fixture.start();
+        QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
+        runTask(service.resetEverything());
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(checking)));
+        QCOMPARE(service.state(), AppLockState::needsSetup);
+        QVERIFY(fixture.store.entries.isEmpty());
+    }
+
     void resetEverythingEmptiesTheStore() {
         Fixture fixture;
         fixture.store.entries.insert(StoreKeys::accounts, u"[]"_s);
