@@ -2,6 +2,7 @@
 #include "core/packages.h"
 #include "core/sealed_box.h"
 #include "support/run_task.h"
+#include "support/sealed_outcome.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -42,29 +43,8 @@ Accounts sampleAccounts() {
     };
 }
 
-struct Outcome {
-    QString kind;
-    QString message;
-};
-
-template<typename T> Outcome outcomeOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-        return {u"ok"_s, {}};
-    } catch (const quenvo::DecryptionFailed &e) {
-        return {u"decryption"_s, e.message()};
-    } catch (const quenvo::TransferExpired &e) {
-        return {u"expired"_s, e.message()};
-    } catch (const quenvo::FormatError &e) {
-        return {u"format"_s, e.message()};
-    } catch (const quenvo::TypeError &e) {
-        return {u"type"_s, e.message()};
-    } catch (const quenvo::ArgumentError &e) {
-        return {u"argument"_s, e.message()};
-    } catch (const quenvo::Error &e) {
-        return {u"other"_s, e.message()};
-    }
-}
+using quenvo::test::Outcome;
+using quenvo::test::outcomeOf;
 
 QByteArray accountsJson(const Accounts &accounts) {
     QByteArrayList items;

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/sealed_box.h"
 #include "support/run_task.h"
+#include "support/sealed_outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,23 +33,8 @@ const QByteArray plaintext = R"({"created":"2026-03-01T10:15:30.123Z","accounts"
 const QByteArray layoutStart =
     "{\"v\":1,\"p\":\"quenvo-auth/backup/v1\",\"kdf\":\"argon2id\",\"m\":19456,\"t\":2,\"s\":\""_ba;
 
-struct Outcome {
-    QString kind;
-    QString message;
-};
-
-template<typename T> Outcome outcomeOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-        return {u"ok"_s, {}};
-    } catch (const quenvo::DecryptionFailed &e) {
-        return {u"decryption"_s, e.message()};
-    } catch (const quenvo::FormatError &e) {
-        return {u"format"_s, e.message()};
-    } catch (const quenvo::Error &e) {
-        return {u"other"_s, e.message()};
-    }
-}
+using quenvo::test::Outcome;
+using quenvo::test::outcomeOf;
 
 QByteArray base64Url(const QByteArray &bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding);
