@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QList<OtpAccount> loaded = repository.accounts();
     if (loaded.isEmpty()) return 0;
 
-    // A list that loads must also be written back and read again unchanged.
-    runTask(repository.update(loaded.first()));
+    // A list that loads must also be written back and read again unchanged. Removing an
+    // identifier it does not hold saves it as it is (update would merge equal identifiers).
+    runTask(repository.remove(OtpAccount::newId()));
     AccountRepository again(store);
     runTask(again.load());
     fuzz::require(again.accounts() == loaded, "what was loaded is stored and loaded again");
