@@ -28,7 +28,7 @@ def main():
 
     env = dict(os.environ, QT_LOGGING_RULES='*.debug=true')
     run = subprocess.run([args.ctest, '--test-dir', args.build, '-E', args.exclude, '-V',
-                          '-j', str(os.cpu_count() or 2), '--timeout', '900'],
+                          '-j', str(len(os.sched_getaffinity(0))), '--timeout', '900'],
                          env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          check=False)
     output = run.stdout.decode('utf-8', errors='replace')
