@@ -6,6 +6,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <limits>
@@ -34,6 +35,9 @@ QByteArray pbkdf2Sha256(const QString &pin, const QByteArray &salt, int iteratio
         static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),
         reinterpret_cast<unsigned char *>(out.data()));
     crypto::wipe(password);
+    // Pool threads may outlive OpenSSL's clean-up at exit, which then never frees their
+    // per-thread state; free it while the thread is still ours.
+    OPENSSL_thread_stop();
     if (ok != 1) {
         crypto::wipe(out);
         return {};
