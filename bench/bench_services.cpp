@@ -81,7 +81,7 @@ std::vector<Fixture> writeFixtures(const QTemporaryDir &dir) {
     return fixtures;
 }
 
-void ours(benchmark::State &state, QString path) {
+void ours(benchmark::State &state, const QString &path) {
     bool read = true;
     for (auto _ : state) {
         QFile file(path);
@@ -96,7 +96,7 @@ void ours(benchmark::State &state, QString path) {
     state.counters["read"] = read ? 1 : 0;
 }
 
-void zbarimg(benchmark::State &state, QString program, QString path) {
+void zbarimg(benchmark::State &state, const QString &program, const QString &path) {
     bool read = true;
     for (auto _ : state) {
         QProcess process;

@@ -155,7 +155,7 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
 
     const qint64 days = daysFromCivil(year, month, day);
     if (days > 100'000'001 || days < -100'000'001) return std::nullopt;
-    qint64 seconds = days * secondsPerDay + hour * 3600 + minute * 60 + second;
+    qint64 seconds = days * secondsPerDay + qint64(hour) * 3600 + qint64(minute) * 60 + second;
 
     const bool hasZone = m.capturedLength(8) > 0;
     if (hasZone && m.capturedLength(9) > 0) {

@@ -10,7 +10,7 @@ Error::Error(QString message, QByteArray what)
     : _message(std::move(message))
     , _what(std::move(what)) {}
 
-ArgumentError::ArgumentError(QString name, QString message)
+ArgumentError::ArgumentError(QString name, const QString &message)
     : Error(message, (name + QStringLiteral(": ") + message).toUtf8())
     , _name(std::move(name)) {}
 

@@ -32,7 +32,7 @@ public:
 // A caller passed a value outside what the operation accepts; never shown to the user.
 class ArgumentError : public Error {
 public:
-    ArgumentError(QString name, QString message);
+    ArgumentError(QString name, const QString &message);
 
     QString name() const { return _name; }
 

@@ -123,7 +123,7 @@ QString OtpAccount::newId() {
 
 OtpAccount OtpAccount::copyWith(std::optional<QString> issuer, std::optional<QString> name,
                                 std::optional<qint64> counter) const {
-    return OtpAccount(_id, issuer ? std::move(*issuer) : _issuer, name ? std::move(*name) : _name,
+    return OtpAccount(_id, std::move(issuer).value_or(_issuer), std::move(name).value_or(_name),
                       *_secret, _type, _algorithm, _digits, _period, counter.value_or(_counter),
                       _createdAt);
 }

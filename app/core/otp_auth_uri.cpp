@@ -153,7 +153,7 @@ QHash<QString, QString> parameters(QStringView query) {
     }
     QHash<QString, QString> table;
     for (auto &[name, value] : pairs)
-        table.insert(name.toLower(), std::move(value));
+        table.insert(name.toLower(), value);
     return table;
 }
 

@@ -37,7 +37,9 @@ void wipe(std::string &text) noexcept {
     if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
 }
 
-// The Base32 secrets are the only secret strings of a package.
+// The Base32 secrets are the only secret strings of a package. Nothing here can throw: every
+// access is checked for its type first.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 void wipeSecrets(Json &package) noexcept {
     Json *accounts = member(package, "accounts");
     if (accounts == nullptr || !accounts->is_array()) return;
@@ -52,7 +54,7 @@ class WipeSecretsOnExit {
 public:
     explicit WipeSecretsOnExit(Json &package)
         : _package(package) {}
-    ~WipeSecretsOnExit() { wipeSecrets(_package); }
+    ~WipeSecretsOnExit() { wipeSecrets(_package); } // NOLINT(bugprone-exception-escape)
 
     WipeSecretsOnExit(const WipeSecretsOnExit &) = delete;
     WipeSecretsOnExit &operator=(const WipeSecretsOnExit &) = delete;

@@ -91,17 +91,10 @@ QByteArray bytesField(const Json &box, const char *key) {
     return std::move(*bytes);
 }
 
-struct Box {
-    qint64 memoryKiB = 0;
-    qint64 passes = 0;
-    QByteArray salt;
-    QByteArray nonce;
-    QByteArray ciphertext;
-    QByteArray tag;
-};
+} // namespace
 
 // Everything that can be refused without the password, so a refused box costs nothing.
-Box readBox(const QString &text, const QString &purpose) {
+sealedBox::Parsed sealedBox::_read(const QString &text, const QString &purpose) {
     const std::optional<QByteArray> outer = fromBase64Url(text::trimmed(text).toLatin1());
     if (!outer) badFormat();
     const std::optional<Json> parsed = json::parse(*outer);
@@ -117,20 +110,22 @@ Box readBox(const QString &text, const QString &purpose) {
         throw FormatError(u"To nie jest plik tego typu"_s);
 
     const std::optional<qint64> memory = integerField(json, "m");
-    const std::optional<qint64> passes = integerField(json, "t");
+    const std::optional<qint64> passCount = integerField(json, "t");
     if (!memory || *memory < sealedBox::minMemoryKiB || *memory > sealedBox::maxMemoryKiB ||
-        !passes || *passes < sealedBox::minPasses || *passes > sealedBox::maxPasses)
+        !passCount || *passCount < sealedBox::minPasses || *passCount > sealedBox::maxPasses)
         throw FormatError(u"Nieprawidłowe parametry szyfrowania"_s);
 
-    Box box{*memory,
-            *passes,
-            bytesField(json, "s"),
-            bytesField(json, "n"),
-            bytesField(json, "c"),
-            bytesField(json, "mac")};
+    Parsed box{*memory,
+               *passCount,
+               bytesField(json, "s"),
+               bytesField(json, "n"),
+               bytesField(json, "c"),
+               bytesField(json, "mac")};
     if (box.salt.size() != saltSize || box.nonce.size() != crypto::aesGcm::nonceSize) badFormat();
     return box;
 }
+
+namespace {
 
 // Shared with the worker, so that nothing it touches can go away while it runs, and wiped
 // when the last side lets go.
@@ -206,7 +201,7 @@ QCoro::Task<QString> sealWithPassword(QByteArray plaintext, QString password, QS
 }
 
 QCoro::Task<QByteArray> openWithPassword(QString text, QString password, QString purpose) {
-    const Box box = readBox(text, purpose);
+    const sealedBox::Parsed box = sealedBox::_read(text, purpose);
     QByteArray key = co_await _deriveKey(std::move(password), box.salt, box.memoryKiB, box.passes);
     const crypto::WipeOnExit wipeKey(key);
     // The purpose the caller expects, never the box's own copy, is what gets authenticated.

@@ -31,6 +31,21 @@ inline constexpr qint64 maxPasses = 10;
 // cost none.
 quint64 derivationsStarted();
 
+// A box as read from its text, not yet opened.
+struct Parsed {
+    qint64 memoryKiB = 0;
+    qint64 passes = 0;
+    QByteArray salt;
+    QByteArray nonce;
+    QByteArray ciphertext;
+    QByteArray tag;
+};
+
+// The part of openWithPassword that needs no password: throws the FormatErrors listed there
+// or returns what the key derivation and the decryption need. Lets the reading of outside
+// text be exercised without paying for Argon2id.
+Parsed _read(const QString &text, const QString &purpose);
+
 } // namespace sealedBox
 
 // Seals `plaintext` under `password` for `purpose` (a format identifier such as

@@ -35,8 +35,8 @@ QByteArray pbkdf2Sha256(const QString &pin, const QByteArray &salt, int iteratio
         static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),
         reinterpret_cast<unsigned char *>(out.data()));
     crypto::wipe(password);
-    // Pool threads outlive the call; OpenSSL's per-thread state would otherwise be freed only
-    // when the pool lets the thread go, which can come after the process's leak check.
+    // Pool threads may outlive OpenSSL's clean-up at exit, which then never frees their
+    // per-thread state; free it while the thread is still ours.
     OPENSSL_thread_stop();
     if (ok != 1) {
         crypto::wipe(out);

@@ -16,7 +16,8 @@ PluginRegistrar::PluginRegistrar(PluginRegistry &registry, QString name)
     : _registry(&registry)
     , _name(std::move(name)) {}
 
-void PluginRegistrar::_publish(const QString &interfaceName, std::shared_ptr<void> implementation) {
+void PluginRegistrar::_publish(const QString &interfaceName,
+                               const std::shared_ptr<void> &implementation) {
     if (interfaceName != _name)
         throw std::invalid_argument("plug-in " + _name.toStdString() +
                                     " cannot publish the interface of " +
@@ -24,7 +25,7 @@ void PluginRegistrar::_publish(const QString &interfaceName, std::shared_ptr<voi
     if (!implementation)
         throw std::invalid_argument("plug-in " + _name.toStdString() +
                                     " published no implementation");
-    _registry->_plugins.insert(_name, std::move(implementation));
+    _registry->_plugins.insert(_name, implementation);
 }
 
 PluginRegistrar PluginRegistry::registrarFor(QString pluginName) {

@@ -28,7 +28,7 @@ public:
 private:
     friend class PluginRegistry;
     PluginRegistrar(PluginRegistry &registry, QString name);
-    void _publish(const QString &interfaceName, std::shared_ptr<void> implementation);
+    void _publish(const QString &interfaceName, const std::shared_ptr<void> &implementation);
 
     PluginRegistry *_registry;
     QString _name;

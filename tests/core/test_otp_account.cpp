@@ -17,7 +17,7 @@ namespace {
 const QByteArray rfcSeed = "12345678901234567890"_ba;
 
 OtpAccount makeAccount(qint64 digits = 6, qint64 period = 30, qint64 counter = 0,
-                       OtpType type = OtpType::totp, QByteArray secret = rfcSeed) {
+                       OtpType type = OtpType::totp, const QByteArray &secret = rfcSeed) {
     return OtpAccount(u"id-1"_s, u"GitHub"_s, u"jan"_s, secret, type, OtpAlgorithm::sha1, digits,
                       period, counter);
 }

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTest::addColumn<OtpAccount>("candidate");
         QTest::addColumn<bool>("allowDuplicate");
         QTest::addColumn<bool>("added");
-        const QByteArray secret = github.secret();
+        const QByteArray &secret = github.secret();
         QTest::newRow("same issuer, name and secret; other type, digits and period")
             << makeAccount(u"GitHub"_s, u"jan"_s, secret, OtpType::hotp, 8, 60) << false << false;
         QTest::newRow("issuer in another case")

@@ -62,7 +62,7 @@ QByteArray defaultCollection() {
                                   "ReadAlias", g_variant_new("(s)", "default"));
     const gchar *path = nullptr;
     g_variant_get(reply, "(&o)", &path);
-    const QByteArray result(path);
+    QByteArray result(path);
     g_variant_unref(reply);
     return result;
 }
@@ -138,7 +138,7 @@ QString lookupForeign() {
     gchar *value = secret_password_lookup_sync(&foreignSchema(), nullptr, &error, "app",
                                                "quenvo-auth-test", "key", "accounts.v1", nullptr);
     check(error);
-    const QString result = QString::fromUtf8(value);
+    QString result = QString::fromUtf8(value);
     secret_password_free(value);
     return result;
 }

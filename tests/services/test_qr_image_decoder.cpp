@@ -86,7 +86,7 @@ private Q_SLOTS:
         using Found = std::optional<QString>;
         const Found none;
         auto row = [&](const char *name, const QString &file, const QByteArray &bytes,
-                       Found expected) {
+                       const Found &expected) {
             const QString path = write(file, bytes);
             QVERIFY2(!path.isEmpty(), name);
             QTest::newRow(name) << path << expected;

@@ -16,7 +16,7 @@ Symbol encode(const QString &text) {
     if (!code) throw std::runtime_error("qrencode failed");
     Symbol symbol;
     symbol.size = code->width;
-    symbol.dark.reserve(code->width * code->width);
+    symbol.dark.reserve(qsizetype(code->width) * code->width);
     for (int i = 0; i < code->width * code->width; ++i)
         symbol.dark.append((code->data[i] & 1) != 0);
     QRcode_free(code);

@@ -276,7 +276,7 @@ void removeEntries(const QByteArray &application, const QByteArray *key) {
 
 } // namespace
 
-LibsecretStorage::LibsecretStorage(QString application)
+LibsecretStorage::LibsecretStorage(const QString &application)
     : _application(application.toUtf8())
     , _worker(u"quenvo-secret-service"_s) {}
 

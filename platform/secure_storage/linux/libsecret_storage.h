@@ -17,7 +17,7 @@ public:
 
     // `application` is the value of `app`: it keeps this application's items apart from every
     // other's in the shared keyring.
-    explicit LibsecretStorage(QString application = QString(defaultApplication));
+    explicit LibsecretStorage(const QString &application = QString(defaultApplication));
 
     QFuture<std::optional<QString>> read(const QString &key) override;
     QFuture<void> write(const QString &key, const QString &value) override;
