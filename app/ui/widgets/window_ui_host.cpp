@@ -57,7 +57,7 @@ QObject *WindowUiHost::_create(const Request &request) {
     return shown;
 }
 
-void WindowUiHost::_watch(QObject *shown, PendingResult pending) {
+void WindowUiHost::_watch(QObject *shown, const PendingResult &pending) {
     shown->setParent(this);
     _shown.insert(shown, pending);
     if (shown->metaObject()->indexOfSignal("finished(QVariant)") >= 0)

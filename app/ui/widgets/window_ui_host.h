@@ -55,7 +55,7 @@ private Q_SLOTS:
 
 private:
     QObject *_create(const Request &request);
-    void _watch(QObject *shown, PendingResult pending);
+    void _watch(QObject *shown, const PendingResult &pending);
     void _finish(QObject *shown, std::optional<QVariant> result);
 
     QPointer<QQuickWindow> _window;

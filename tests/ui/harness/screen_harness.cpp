@@ -42,19 +42,20 @@ Theme *ScreenHarness::theme() {
 
 QQuickItem *ScreenHarness::show(const QString &path, QVariantMap properties) {
     properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
-    return _push(UiHost::componentUrl(path), std::move(properties));
+    return _push(UiHost::componentUrl(path), properties);
 }
 
 QQuickItem *ScreenHarness::pushOnTop(const QString &path, QVariantMap properties) {
     properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
-    return _push(UiHost::componentUrl(path), std::move(properties), "pushScreen");
+    return _push(UiHost::componentUrl(path), properties, "pushScreen");
 }
 
-QQuickItem *ScreenHarness::showPad(QVariantMap properties) {
-    return _push(QUrl(u"qrc:/harness/PadPreview.qml"_s), std::move(properties));
+QQuickItem *ScreenHarness::showPad(const QVariantMap &properties) {
+    return _push(QUrl(u"qrc:/harness/PadPreview.qml"_s), properties);
 }
 
-QQuickItem *ScreenHarness::_push(const QUrl &url, QVariantMap properties, const char *function) {
+QQuickItem *ScreenHarness::_push(const QUrl &url, const QVariantMap &properties,
+                                 const char *function) {
     QVariant item;
     QMetaObject::invokeMethod(_window, function, Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, url),
                               Q_ARG(QVariant, properties));

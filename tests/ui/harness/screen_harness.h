@@ -37,10 +37,11 @@ public:
     // Like show(), but on top of what is shown, so that the screen can close itself.
     QQuickItem *pushOnTop(const QString &path, QVariantMap properties = {});
     // The harness's own pad preview (PadPreview.qml).
-    QQuickItem *showPad(QVariantMap properties = {});
+    QQuickItem *showPad(const QVariantMap &properties = {});
 
 private:
-    QQuickItem *_push(const QUrl &url, QVariantMap properties, const char *function = "showScreen");
+    QQuickItem *_push(const QUrl &url, const QVariantMap &properties,
+                      const char *function = "showScreen");
 
     QQmlEngine _engine;
     QQuickWindow *_window = nullptr;
