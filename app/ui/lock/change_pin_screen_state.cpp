@@ -5,19 +5,7 @@ using namespace Qt::StringLiterals;
 namespace quenvo {
 
 ChangePinScreenState::ChangePinScreenState(QObject *parent)
-    : PinPadOwner(parent) {}
-
-void ChangePinScreenState::setLockService(AppLockService *service) {
-    if (_lockService == service) return;
-    _lockService = service;
-    Q_EMIT changed();
-}
-
-void ChangePinScreenState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
-}
+    : PinFlowState(parent) {}
 
 QString ChangePinScreenState::padTitle() const {
     switch (_stage) {

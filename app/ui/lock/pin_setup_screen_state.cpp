@@ -5,19 +5,7 @@ using namespace Qt::StringLiterals;
 namespace quenvo {
 
 PinSetupScreenState::PinSetupScreenState(QObject *parent)
-    : PinPadOwner(parent) {}
-
-void PinSetupScreenState::setLockService(AppLockService *service) {
-    if (_lockService == service) return;
-    _lockService = service;
-    Q_EMIT changed();
-}
-
-void PinSetupScreenState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
-}
+    : PinFlowState(parent) {}
 
 QString PinSetupScreenState::padTitle() const {
     return _firstPin ? u"Powtórz PIN"_s : u"Ustaw PIN"_s;
