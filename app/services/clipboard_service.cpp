@@ -5,8 +5,10 @@
 
 namespace quenvo {
 
-ClipboardService::ClipboardService(SystemClipboard &clipboard, TimerSource &timers, Clock clock)
-    : _clipboard(clipboard)
+ClipboardService::ClipboardService(SystemClipboard &clipboard, TimerSource &timers, Clock clock,
+                                   QObject *parent)
+    : QObject(parent)
+    , _clipboard(clipboard)
     , _timers(timers)
     , _clock(std::move(clock)) {}
 

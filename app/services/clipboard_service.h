@@ -5,6 +5,7 @@
 #include "services/system_clipboard.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -14,11 +15,14 @@ namespace quenvo {
 
 // Puts one-time codes into the system clipboard and empties it again 30 seconds after the
 // last copy, whatever it holds by then.
-class ClipboardService {
+class ClipboardService : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::seconds clearDelay{30};
 
-    ClipboardService(SystemClipboard &clipboard, TimerSource &timers, Clock clock = systemClock());
+    ClipboardService(SystemClipboard &clipboard, TimerSource &timers, Clock clock = systemClock(),
+                     QObject *parent = nullptr);
 
     // Completes once the clipboard holds `text` and the clearing is scheduled. When the
     // clipboard refuses, the error passes on and an earlier pending clearing stays as it was.
