@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quenvo.App
+
+// What the accounts screen shows before the first account exists.
+Item {
+    id: empty
+
+    signal addRequested()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 16
+
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "qr_code_2"
+            size: 72
+            color: Theme.primary
+        }
+        Label {
+            objectName: "emptyHeading"
+            Layout.fillWidth: true
+            text: "Nie masz jeszcze kont"
+            font: Theme.titleLarge
+            color: Theme.onSurface
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Label {
+            objectName: "emptyText"
+            Layout.fillWidth: true
+            text: "Włącz weryfikację dwuetapową w serwisie (np. Microsoft 365, Google, GitHub) i zeskanuj kod QR, który pokaże."
+            font: Theme.bodyMedium
+            color: Theme.onSurfaceVariant
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Button {
+            id: addFirst
+            objectName: "addFirstButton"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            text: "Dodaj pierwsze konto"
+            font: Theme.labelLarge
+            focusPolicy: Qt.NoFocus
+            leftPadding: 16
+            rightPadding: 24
+            contentItem: RowLayout {
+                spacing: 8
+                Icon {
+                    name: "add"
+                    size: 18
+                    color: Theme.onPrimary
+                }
+                Label {
+                    text: addFirst.text
+                    font: addFirst.font
+                    color: Theme.onPrimary
+                    Accessible.ignored: true
+                }
+            }
+            background: Rectangle {
+                implicitHeight: 40
+                radius: 20
+                color: Theme.primary
+                opacity: addFirst.down ? 0.85 : 1
+            }
+            onClicked: empty.addRequested()
+            Accessible.onPressAction: clicked()
+        }
+    }
+}

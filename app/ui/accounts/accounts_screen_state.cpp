@@ -1,0 +1,301 @@
+#include "accounts/accounts_screen_state.h"
+
+#include "accounts/account_avatar.h"
+#include "add/add_account_flows.h"
+
+#include <QColor>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+
+namespace {
+
+const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."_s;
+const QString copyFailed = u"Nie udało się skopiować kodu. Spróbuj ponownie."_s;
+const QString saveFailed = u"Nie udało się zapisać zmian. Spróbuj ponownie."_s;
+
+} // namespace
+
+QString deleteTitle(const OtpAccount &account) {
+    return u"Usunąć „"_s + account.displayTitle() + u"”?"_s;
+}
+
+AccountsScreenState::AccountsScreenState(QObject *parent)
+    : QObject(parent)
+    , _model(this)
+    , _now(DateTime::now()) {}
+
+AccountsScreenState::~AccountsScreenState() = default;
+
+void AccountsScreenState::setRepository(AccountRepository *repository) {
+    if (_repository == repository) return;
+    if (_repository) disconnect(_repository, nullptr, this, nullptr);
+    _repository = repository;
+    if (_repository)
+        connect(_repository, &AccountRepository::changed, this, &AccountsScreenState::_refresh);
+    _refresh();
+}
+
+void AccountsScreenState::setLockService(AppLockService *service) {
+    if (_lockService == service) return;
+    _lockService = service;
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::setClipboard(ClipboardService *clipboard) {
+    if (_clipboard == clipboard) return;
+    _clipboard = clipboard;
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::setHost(UiHost *host) {
+    if (_host == host) return;
+    _host = host;
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::setRetryLoad(AsyncCallback *callback) {
+    if (_retryLoad == callback) return;
+    _retryLoad = callback;
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::setTime(TimerSource &timers, Clock clock) {
+    const bool running = _ticker.isActive();
+    _ticker.cancel();
+    _timers = &timers;
+    _clock = std::move(clock);
+    if (running) start();
+}
+
+void AccountsScreenState::setSearch(const QString &search) {
+    if (_search == search) return;
+    _search = search;
+    _refresh();
+}
+
+bool AccountsScreenState::loaded() const {
+    const AccountRepository *repository = _repository;
+    return repository && repository->loaded();
+}
+
+int AccountsScreenState::accountCount() const {
+    const AccountRepository *repository = _repository;
+    return repository ? int(repository->accounts().size()) : 0;
+}
+
+QList<OtpAccount> AccountsScreenState::filterAccounts(const QList<OtpAccount> &accounts,
+                                                      const QString &search) {
+    const QString text = search.trimmed().toLower();
+    if (text.isEmpty()) return accounts;
+    QList<OtpAccount> shown;
+    for (const OtpAccount &account : accounts) {
+        if (account.issuer().toLower().contains(text) || account.name().toLower().contains(text))
+            shown.append(account);
+    }
+    return shown;
+}
+
+void AccountsScreenState::_refresh() {
+    const AccountRepository *repository = _repository;
+    _model.setAccounts(repository ? filterAccounts(repository->accounts(), _search)
+                                  : QList<OtpAccount>());
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::componentComplete() {
+    start();
+}
+
+void AccountsScreenState::start() {
+    if (!_timers) {
+        _ownTimers = std::make_unique<QtTimerSource>();
+        _timers = _ownTimers.get();
+    }
+    _now = _clock();
+    _model.setNow(_now);
+    _ticker = _timers->periodic(tickInterval, [this] { _onTick(); });
+}
+
+void AccountsScreenState::_onTick() {
+    const DateTime time = _clock();
+    const bool newSecond =
+        time.fields().second != _now.fields().second || _now.microsecondsTo(time) >= 1'000'000;
+    if (!newSecond) return;
+    _now = time;
+    _model.setNow(_now);
+    Q_EMIT nowChanged();
+}
+
+std::optional<OtpAccount> AccountsScreenState::_current(const QString &accountId) const {
+    const AccountRepository *repository = _repository;
+    if (!repository) return std::nullopt;
+    for (const OtpAccount &account : repository->accounts())
+        if (account.id() == accountId) return account;
+    return std::nullopt;
+}
+
+void AccountsScreenState::rowClicked(const QString &accountId) {
+    // The code the row shows, at the screen's time.
+    for (const OtpAccount &account : _model.accounts()) {
+        if (account.id() != accountId) continue;
+        [[maybe_unused]] auto flow = copy(account.codeAt(_now));
+        return;
+    }
+}
+
+void AccountsScreenState::menuClicked(const QString &accountId) {
+    if (std::optional<OtpAccount> account = _current(accountId)) {
+        [[maybe_unused]] auto flow = menu(std::move(*account));
+    }
+}
+
+void AccountsScreenState::nextClicked(const QString &accountId) {
+    [[maybe_unused]] auto flow = next(accountId);
+}
+
+void AccountsScreenState::lockClicked() {
+    if (AppLockService *service = _lockService) service->lock();
+}
+
+void AccountsScreenState::addClicked() {
+    [[maybe_unused]] auto flow = add();
+}
+
+void AccountsScreenState::retryClicked() {
+    if (_retrying) return;
+    [[maybe_unused]] auto flow = retry();
+}
+
+QCoro::Task<> AccountsScreenState::copy(QString code) {
+    const ScreenContext ctx = _context();
+    ClipboardService *clipboard = _clipboard;
+    if (!clipboard) co_return;
+    bool copied = true;
+    try {
+        co_await clipboard->copy(std::move(code));
+    } catch (const std::exception &) {
+        copied = false;
+    }
+    if (!ctx.mounted()) co_return;
+    if (copied)
+        snack(ctx, copyNotice, copyNoticeDuration);
+    else
+        snack(ctx, copyFailed);
+}
+
+QCoro::Task<> AccountsScreenState::menu(OtpAccount account) {
+    const ScreenContext ctx = _context();
+    const QString source = avatarSource(account);
+    QVariantMap properties{
+        {u"title"_s, account.displayTitle()},
+        {u"subtitle"_s, account.displaySubtitle()},
+        {u"avatarLetter"_s, avatarLetter(source)},
+        {u"avatarColour"_s, avatarColour(source)},
+    };
+    const QUrl component = UiHost::componentUrl(u"accounts/AccountMenuSheet.qml"_s);
+    const std::optional<QVariant> choice =
+        co_await showSheet(ctx, component, std::move(properties));
+    if (!choice || !ctx.mounted()) co_return;
+    // Changes made while the sheet was open (a counter advanced) are not undone.
+    std::optional<OtpAccount> current = _current(account.id());
+    if (!current) co_return;
+    const QString chosen = choice->toString();
+    if (chosen == u"copy"_s) {
+        // For HOTP the current counter's code; the counter is not advanced.
+        QString code = current->codeAt(_clock());
+        co_await copy(std::move(code));
+    } else if (chosen == u"rename"_s) {
+        co_await rename(std::move(*current));
+    } else if (chosen == u"delete"_s) {
+        co_await deleteAccount(std::move(*current));
+    }
+}
+
+QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
+    const ScreenContext ctx = _context();
+    QVariantMap properties{{u"issuer"_s, account.issuer()}, {u"name"_s, account.name()}};
+    const QUrl component = UiHost::componentUrl(u"accounts/RenameDialog.qml"_s);
+    const std::optional<QVariant> answer =
+        co_await showDialog(ctx, component, std::move(properties));
+    if (!answer || !ctx.mounted()) co_return;
+    const QVariantMap texts = answer->toMap();
+    const QString issuer = texts.value(u"issuer"_s).toString().trimmed();
+    const QString name = texts.value(u"name"_s).toString().trimmed();
+    AccountRepository *repository = _repository;
+    std::optional<OtpAccount> current = _current(account.id());
+    if (!repository || !current) co_return;
+    OtpAccount renamed = current->copyWith(issuer, name);
+    bool saved = true;
+    try {
+        co_await repository->update(std::move(renamed));
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    if (!saved && ctx.mounted()) snack(ctx, saveFailed);
+}
+
+QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
+    const ScreenContext ctx = _context();
+    ConfirmOptions options{
+        deleteTitle(account),
+        u"Zanim usuniesz konto, wyłącz uwierzytelnianie dwuskładnikowe w tym serwisie albo "
+        u"upewnij się, że masz kody zapasowe. Bez tego możesz stracić dostęp do konta."_s,
+        u"Anuluj"_s,
+        u"Usuń"_s,
+        /*destructive=*/true,
+        /*filled=*/false,
+        /*dismissible=*/true,
+    };
+    const bool remove = co_await confirm(ctx, std::move(options));
+    AccountRepository *repository = _repository;
+    if (!remove || !ctx.mounted() || !repository) co_return;
+    bool removed = true;
+    try {
+        co_await repository->remove(account.id());
+    } catch (const std::exception &) {
+        removed = false;
+    }
+    if (!removed && ctx.mounted()) snack(ctx, saveFailed);
+}
+
+QCoro::Task<> AccountsScreenState::next(QString accountId) {
+    const ScreenContext ctx = _context();
+    AccountRepository *repository = _repository;
+    if (!repository) co_return;
+    bool advanced = true;
+    try {
+        co_await repository->incrementCounter(std::move(accountId));
+    } catch (const std::exception &) {
+        advanced = false;
+    }
+    if (!advanced && ctx.mounted()) snack(ctx, saveFailed);
+}
+
+QCoro::Task<> AccountsScreenState::add() {
+    const ScreenContext ctx = _context();
+    AccountRepository *repository = _repository;
+    if (!repository) co_return;
+    co_await showAddAccountOptions(ctx, *repository);
+}
+
+QCoro::Task<> AccountsScreenState::retry() {
+    const ScreenContext ctx = _context();
+    AsyncCallback *callback = _retryLoad;
+    if (!callback) co_return;
+    _retrying = true;
+    Q_EMIT changed();
+    // The owner reports the outcome through the screen's loadError.
+    try {
+        co_await callback->run();
+    } catch (const std::exception &) {
+    }
+    if (!ctx.mounted()) co_return;
+    _retrying = false;
+    Q_EMIT changed();
+}
+
+} // namespace quenvo

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "accounts/account_list_model.h"
+#include "core/date_time.h"
+#include "core/otp_account.h"
+#include "core/timer_source.h"
+#include "data/account_repository.h"
+#include "security/app_lock_service.h"
+#include "services/clipboard_service.h"
+#include "widgets/async_callback.h"
+#include "widgets/ui_host.h"
+
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace quenvo {
+
+// The accounts screen: the rows and their codes, the search, copying, the account menu with
+// renaming and deleting, and the top bar's lock. Its time moves on once per wall-clock second,
+// within a quarter of a second after the second begins.
+class AccountsScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(
+        quenvo::AccountRepository *repository READ repository WRITE setRepository NOTIFY changed)
+    Q_PROPERTY(
+        quenvo::AppLockService *lockService READ lockService WRITE setLockService NOTIFY changed)
+    Q_PROPERTY(quenvo::ClipboardService *clipboard READ clipboard WRITE setClipboard NOTIFY changed)
+    Q_PROPERTY(quenvo::UiHost *host READ host WRITE setHost NOTIFY changed)
+    Q_PROPERTY(quenvo::AsyncCallback *retryLoad READ retryLoad WRITE setRetryLoad NOTIFY changed)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+    Q_PROPERTY(quenvo::AccountListModel *model READ model CONSTANT)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(int accountCount READ accountCount NOTIFY changed)
+    Q_PROPERTY(bool searchShown READ searchShown NOTIFY changed)
+    Q_PROPERTY(bool noResults READ noResults NOTIFY changed)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
+
+public:
+    static constexpr std::chrono::milliseconds tickInterval{250};
+    // The search field appears from this many accounts on.
+    static constexpr int searchFrom = 4;
+
+    explicit AccountsScreenState(QObject *parent = nullptr);
+    ~AccountsScreenState() override;
+
+    AccountRepository *repository() const { return _repository; }
+    void setRepository(AccountRepository *repository);
+    AppLockService *lockService() const { return _lockService; }
+    void setLockService(AppLockService *service);
+    ClipboardService *clipboard() const { return _clipboard; }
+    void setClipboard(ClipboardService *clipboard);
+    UiHost *host() const { return _host; }
+    void setHost(UiHost *host);
+    AsyncCallback *retryLoad() const { return _retryLoad; }
+    void setRetryLoad(AsyncCallback *callback);
+    // Tests give virtual time; otherwise the Qt event loop and the system clock. A running
+    // ticker moves to the new source.
+    void setTime(TimerSource &timers, Clock clock);
+
+    QString search() const { return _search; }
+    void setSearch(const QString &search);
+    AccountListModel *model() { return &_model; }
+    bool loaded() const;
+    int accountCount() const;
+    bool searchShown() const { return accountCount() >= searchFrom; }
+    bool noResults() const { return accountCount() > 0 && _model.rowCount() == 0; }
+    bool retrying() const { return _retrying; }
+    DateTime now() const { return _now; }
+    bool isTickerRunning() const { return _ticker.isActive(); }
+
+    // The accounts whose issuer or name contains the trimmed search text, ignoring case, in
+    // the order given; all of them for an empty text.
+    static QList<OtpAccount> filterAccounts(const QList<OtpAccount> &accounts,
+                                            const QString &search);
+
+    // Starts the ticker with the current time; the view does it when complete.
+    void start();
+
+    // What the view's buttons and rows do; the flows run without the view waiting.
+    Q_INVOKABLE void rowClicked(const QString &accountId);
+    Q_INVOKABLE void menuClicked(const QString &accountId);
+    Q_INVOKABLE void nextClicked(const QString &accountId);
+    Q_INVOKABLE void lockClicked();
+    Q_INVOKABLE void addClicked();
+    Q_INVOKABLE void retryClicked();
+
+    QCoro::Task<> copy(QString code);
+    QCoro::Task<> menu(OtpAccount account);
+    QCoro::Task<> rename(OtpAccount account);
+    QCoro::Task<> deleteAccount(OtpAccount account);
+    QCoro::Task<> next(QString accountId);
+    QCoro::Task<> add();
+    QCoro::Task<> retry();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void changed();
+    void nowChanged();
+
+private:
+    void _refresh();
+    void _onTick();
+    // The repository's current version of the account, if it is still there.
+    std::optional<OtpAccount> _current(const QString &accountId) const;
+    ScreenContext _context() { return ScreenContext(this, _host); }
+
+    QPointer<AccountRepository> _repository;
+    QPointer<AppLockService> _lockService;
+    QPointer<ClipboardService> _clipboard;
+    QPointer<UiHost> _host;
+    QPointer<AsyncCallback> _retryLoad;
+    std::unique_ptr<QtTimerSource> _ownTimers;
+    TimerSource *_timers = nullptr;
+    Clock _clock = systemClock();
+
+    QString _search;
+    AccountListModel _model;
+    DateTime _now;
+    Timer _ticker;
+    bool _retrying = false;
+};
+
+// The confirmation title of deleting `account`: "Usunąć „GitHub”?".
+QString deleteTitle(const OtpAccount &account);
+
+} // namespace quenvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace quenvo {
+
+// A circular progress ring over a full track, filled clockwise from the top.
+class ProgressRing : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // 0 to 1.
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY changed)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(QColor trackColor READ trackColor WRITE setTrackColor NOTIFY changed)
+
+public:
+    explicit ProgressRing(QQuickItem *parent = nullptr);
+
+    qreal progress() const { return _progress; }
+    void setProgress(qreal progress);
+    qreal strokeWidth() const { return _strokeWidth; }
+    void setStrokeWidth(qreal width);
+    QColor color() const { return _color; }
+    void setColor(const QColor &color);
+    QColor trackColor() const { return _trackColor; }
+    void setTrackColor(const QColor &color);
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template<typename T> void _set(T &field, const T &value);
+
+    qreal _progress = 0;
+    qreal _strokeWidth = 3;
+    QColor _color;
+    QColor _trackColor;
+};
+
+} // namespace quenvo
