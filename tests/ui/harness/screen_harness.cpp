@@ -77,4 +77,29 @@ PreviewServices::PreviewServices(Start start, bool biometricsOn) {
 
 PreviewServices::~PreviewServices() = default;
 
+PreviewAccounts::PreviewAccounts(bool empty) {
+    runTask(repository.load());
+    if (empty) return;
+    const QByteArray secret = QByteArrayLiteral("12345678901234567890");
+    struct Sample {
+        QString issuer;
+        QString name;
+        OtpType type;
+        qint64 digits;
+    };
+    const QList<Sample> samples{
+        {u"GitHub"_s, u"jan.kowalski"_s, OtpType::totp, 6},
+        {u"Google"_s, u"jan.kowalski@example.pl"_s, OtpType::totp, 6},
+        {u"Microsoft 365"_s, u"jan@firma.example"_s, OtpType::totp, 8},
+        {u"Bank Spółdzielczy"_s, u"Jan Kowalski"_s, OtpType::hotp, 6},
+        {QString(), u"serwer-kopii"_s, OtpType::totp, 7},
+        {u"🎮 Discord"_s, QString(), OtpType::totp, 6},
+    };
+    for (const Sample &sample : samples) {
+        OtpAccount account(OtpAccount::newId(), sample.issuer, sample.name, secret, sample.type,
+                           OtpAlgorithm::sha1, sample.digits, 30, 0);
+        runTask(repository.add(std::move(account)));
+    }
+}
+
 } // namespace quenvo::test

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/timer_source.h"
+#include "data/account_repository.h"
+#include "services/clipboard_service.h"
 #include "support/fake_biometric_auth.h"
+#include "support/fake_clipboard.h"
 #include "support/memory_key_value_store.h"
 #include "theme/theme.h"
 #include "widgets/window_ui_host.h"
@@ -58,6 +62,18 @@ struct PreviewServices {
 
     explicit PreviewServices(Start start, bool biometricsOn = false);
     ~PreviewServices();
+};
+
+// A loaded account repository over an in-memory store, with a few sample accounts unless
+// `empty`, and a clipboard service over a fake clipboard.
+struct PreviewAccounts {
+    MemoryKeyValueStore store;
+    AccountRepository repository{store};
+    FakeClipboard systemClipboard;
+    QtTimerSource timers;
+    ClipboardService clipboard{systemClipboard, timers};
+
+    explicit PreviewAccounts(bool empty = false);
 };
 
 inline const QString previewPin = QStringLiteral("135790");

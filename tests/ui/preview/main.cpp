@@ -1,5 +1,5 @@
-// Shows the lock screens over an in-memory store, for looking at them before the shell exists:
-//   quenvo_screen_preview [lock|setup|change|pad] [--dark]
+// Shows the screens over an in-memory store, for looking at them before the shell exists:
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty] [--dark]
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder>
 // The PIN of the locked and unlocked stores is 135790.
@@ -24,6 +24,7 @@
 using namespace Qt::StringLiterals;
 using quenvo::AppLockService;
 using quenvo::AppLockState;
+using quenvo::test::PreviewAccounts;
 using quenvo::test::PreviewServices;
 using quenvo::test::ScreenHarness;
 using Start = PreviewServices::Start;
@@ -75,6 +76,29 @@ void typeOnPad(QQuickWindow *window, const QString &digits) {
 QString padMessage(QQuickWindow *window) {
     QQuickItem *message = findInWindow(window, u"statusMessage"_s);
     return message ? message->property("text").toString() : QString();
+}
+
+// The accounts of the scene shown; the screens over them go first.
+std::unique_ptr<PreviewAccounts> sceneAccounts;
+
+QQuickItem *showAccounts(ScreenHarness &harness, PreviewServices &services, bool empty) {
+    sceneAccounts = std::make_unique<PreviewAccounts>(empty);
+    return harness.show(u"accounts/AccountsScreen.qml"_s,
+                        {{u"repository"_s, object(&sceneAccounts->repository)},
+                         {u"clipboard"_s, object(&sceneAccounts->clipboard)},
+                         {u"lockService"_s, object(services.service.get())}});
+}
+
+bool accountsShown(ScreenHarness &harness) {
+    return waitUntil([&] {
+        const QList<quenvo::OtpAccount> accounts = sceneAccounts->repository.accounts();
+        return accounts.size() > 3 &&
+               findInWindow(harness.window(), u"tile_"_s + accounts.at(3).id()) != nullptr;
+    });
+}
+
+QObject *screenState(QQuickItem *screen) {
+    return screen->property("screenState").value<QObject *>();
 }
 
 // What one screenshot shows; returns false when the screen did not get there.
@@ -168,6 +192,67 @@ QList<Scene> scenes() {
                  return harness.host()->noticeVisible() && !stack->property("busy").toBool();
              });
          }},
+        {u"accounts"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             showAccounts(harness, *services, false);
+             return accountsShown(harness);
+         }},
+        {u"accounts-copied"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, false);
+             if (!accountsShown(harness)) return false;
+             QMetaObject::invokeMethod(
+                 screenState(screen), "rowClicked",
+                 Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
+             return waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"accounts-search"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, false);
+             screenState(screen)->setProperty("search", u"zzz"_s);
+             return true;
+         }},
+        {u"accounts-empty"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             showAccounts(harness, *services, true);
+             return true;
+         }},
+        {u"accounts-menu"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, false);
+             if (!accountsShown(harness)) return false;
+             QMetaObject::invokeMethod(
+                 screenState(screen), "menuClicked",
+                 Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
+             return waitUntil([&] {
+                 auto *sheet = harness.host()->findChild<QObject *>(u"accountMenu"_s);
+                 return sheet && sheet->property("opened").toBool();
+             });
+         }},
+        {u"accounts-rename"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, false);
+             if (!accountsShown(harness)) return false;
+             const QString id = sceneAccounts->repository.accounts()[0].id();
+             QMetaObject::invokeMethod(screenState(screen), "menuClicked", Q_ARG(QString, id));
+             if (!waitUntil([&] {
+                     auto *sheet = harness.host()->findChild<QObject *>(u"accountMenu"_s);
+                     return sheet && sheet->property("opened").toBool();
+                 }))
+                 return false;
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"accountMenu"_s),
+                                       "choose", Q_ARG(QVariant, u"rename"_s));
+             return waitUntil([&] {
+                 auto *dialog = harness.host()->findChild<QObject *>(u"renameDialog"_s);
+                 return dialog && dialog->property("opened").toBool();
+             });
+         }},
     };
 }
 
@@ -177,6 +262,7 @@ int screenshots(const QString &folder) {
     int failures = 0;
     for (const bool dark : {false, true}) {
         for (const Scene &scene : scenes()) {
+            sceneAccounts.reset();
             // The services outlive the screens over them.
             std::unique_ptr<PreviewServices> services;
             SilentOwner owner;
@@ -188,6 +274,7 @@ int screenshots(const QString &folder) {
             const QImage image = harness.window()->grabWindow();
             const QString file =
                 u"%1/%2-%3.png"_s.arg(folder, scene.name, dark ? u"dark"_s : u"light"_s);
+
             if (!ready || image.isNull() || !image.save(file)) {
                 out << "failed: " << file << Qt::endl;
                 ++failures;
@@ -196,6 +283,7 @@ int screenshots(const QString &folder) {
             }
         }
     }
+    sceneAccounts.reset();
     return failures == 0 ? 0 : 1;
 }
 
@@ -206,7 +294,8 @@ int main(int argc, char *argv[]) {
     quenvo::ui::prepareApplication(application);
 
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"screen"_s, u"lock, setup, change or pad"_s);
+    parser.addPositionalArgument(u"screen"_s,
+                                 u"lock, setup, change, pad, accounts or accounts-empty"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -228,6 +317,13 @@ int main(int argc, char *argv[]) {
     if (screen == u"pad"_s) {
         harness.showPad({{u"owner"_s, object(&owner)}});
         return QGuiApplication::exec();
+    }
+    if (screen.startsWith(u"accounts"_s)) {
+        PreviewServices unlocked(Start::unlocked);
+        showAccounts(harness, unlocked, screen == u"accounts-empty"_s);
+        const int result = QGuiApplication::exec();
+        sceneAccounts.reset();
+        return result;
     }
     // Routes by lock state as the shell will: set-up, lock screen, or (unlocked) PIN change.
     const auto route = [&] {
