@@ -135,11 +135,28 @@ void AccountListModel::setAccounts(const QList<OtpAccount> &accounts) {
 
 void AccountListModel::setNow(const DateTime &now) {
     if (now == _now) return;
+    const DateTime before = _now;
     _now = now;
     if (_accounts.isEmpty()) return;
-    Q_EMIT dataChanged(
-        index(0), index(int(_accounts.size()) - 1),
-        {CodeRole, ShownCodeRole, RemainingRole, ProgressRole, ExpiringRole, AccessibleLabelRole});
+    Q_EMIT dataChanged(index(0), index(int(_accounts.size()) - 1),
+                       {RemainingRole, ProgressRole, ExpiringRole});
+    // The code itself changes only for the rows whose time step changed, in runs of rows.
+    const QList<int> codeRoles{CodeRole, ShownCodeRole, AccessibleLabelRole};
+    int first = -1;
+    for (int row = 0; row <= int(_accounts.size()); ++row) {
+        bool changed = false;
+        if (row < int(_accounts.size())) {
+            const OtpAccount &account = _accounts.at(row);
+            changed = account.type() == OtpType::totp && Otp::timeStep(before, account.period()) !=
+                                                             Otp::timeStep(now, account.period());
+        }
+        if (changed && first < 0) {
+            first = row;
+        } else if (!changed && first >= 0) {
+            Q_EMIT dataChanged(index(first), index(row - 1), codeRoles);
+            first = -1;
+        }
+    }
 }
 
 } // namespace quenvo
