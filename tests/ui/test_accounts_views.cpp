@@ -6,6 +6,7 @@
 #include "widgets/async_callback.h"
 #include "widgets/ui_setup.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -218,6 +219,12 @@ private Q_SLOTS:
         QCOMPARE(inTile(0, u"remaining"_s)->property("text").toString(), u"30"_s);
         QCOMPARE(inTile(0, u"ring"_s)->property("progress").toDouble(), 1.0);
         QCOMPARE(code->property("color").value<QColor>(), _harness->theme()->primary());
+
+        // Every digit as wide as the others, so that the code does not jump as it changes.
+        const QFontMetricsF metrics(code->property("font").value<QFont>());
+        for (char digit = '1'; digit <= '9'; ++digit)
+            QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)),
+                     metrics.horizontalAdvance(u'0'));
     }
 
     void renameThroughMenu() {
