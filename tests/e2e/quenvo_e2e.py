@@ -233,6 +233,13 @@ class Session:
         app._wait_window()
         return app
 
+    def screen_locker(self, active):
+        """What the desktop's screen locker announces on the (private) session bus."""
+        subprocess.run(["gdbus", "emit", "--session", "--object-path",
+                        "/org/freedesktop/ScreenSaver", "--signal",
+                        "org.freedesktop.ScreenSaver.ActiveChanged",
+                        "true" if active else "false"], check=True, capture_output=True)
+
     def screenshot(self, name):
         self._shots += 1
         base = os.path.join(self.output, f"{self.test_name}-{self._shots:02d}-{name}")

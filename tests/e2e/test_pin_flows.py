@@ -1,6 +1,7 @@
 """First start, set-up of the PIN on the keyboard, locking and unlocking, a restart at the lock
 screen, and a lock-out after five wrong PINs that survives a restart."""
 import sys
+import time
 
 from quenvo_e2e import E2eFailure, Session
 
@@ -22,6 +23,17 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.wait_for_text("Wpisz PIN")
     app.wait_gone("Nie masz jeszcze kont")
     app.screenshot("locked")
+    app.type_text(PIN)
+    app.wait_for_text("Nie masz jeszcze kont")
+
+    # The session's screen lock sends the application to the background; with the auto-lock
+    # delay of a first start (0) the return locks it.
+    session.screen_locker(True)
+    app.wait_for_text("Nie masz jeszcze kont")
+    time.sleep(0.5)
+    app.screenshot("session-locked-cover")
+    session.screen_locker(False)
+    app.wait_for_text("Wpisz PIN")
     app.type_text(PIN)
     app.wait_for_text("Nie masz jeszcze kont")
     if app.close() != 0:
