@@ -94,7 +94,7 @@ public:
     // False, changing nothing, without a PIN, for an invalid `next`, during a lock-out or for
     // a wrong `current` (which is not counted as a failure).
     QCoro::Task<bool> changePin(QString current, QString next);
-    void lock();
+    Q_INVOKABLE void lock();
     // Erases every entry of the store and returns to needsSetup.
     QCoro::Task<> resetEverything();
 

@@ -41,6 +41,13 @@ public:
         notices.append({std::move(message), duration});
     }
     void closeScreen(QObject *screen) override { closedScreens.append(screen); }
+    // Every waiting request is answered with none, as when the window discards its dialogs.
+    void closeAll() override {
+        ++closeAllCount;
+        for (PendingResult &pending : std::exchange(_waiting, {}))
+            pending.finish(std::nullopt);
+    }
+    int closeAllCount = 0;
 
     int waitingCount() const { return int(_waiting.size()); }
     // Answers the oldest request that is still waiting.

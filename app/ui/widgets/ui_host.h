@@ -48,6 +48,8 @@ public:
     virtual void showNotice(QString message, std::chrono::milliseconds duration) = 0;
     // Closes the page whose screen state is `screen`.
     virtual void closeScreen(QObject *screen) = 0;
+    // Closes and discards every dialog and sheet shown; the flows waiting on them get none.
+    virtual void closeAll() = 0;
 
     // The URL of a QML file of the module, by its path inside the module ("lock/X.qml").
     static QUrl componentUrl(const QString &path);

@@ -7,12 +7,21 @@
 #include <QQuickStyle>
 #include <QTranslator>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo::ui {
 
 void prepareApplication(QGuiApplication &application) {
     QQuickStyle::setStyle(u"Material"_s);
+    prepareLanguageAndFonts(application);
+}
+
+void prepareLanguageAndFonts(QGuiApplication &application) {
+    // The module's entry point comes here too, after a test program may have.
+    static bool prepared = false;
+    if (std::exchange(prepared, true)) return;
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     QLocale::setDefault(polish);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

@@ -8,5 +8,7 @@ namespace quenvo::ui {
 // Material style, the Polish locale with Qt's own Polish texts for its controls, and the
 // icon font.
 void prepareApplication(QGuiApplication &application);
+// All of it but the style, which the host sets before it creates the engine. Runs once.
+void prepareLanguageAndFonts(QGuiApplication &application);
 
 } // namespace quenvo::ui

@@ -108,6 +108,18 @@ void WindowUiHost::hideNotice() {
     Q_EMIT noticeChanged();
 }
 
+void WindowUiHost::closeAll() {
+    // Pages belong to the window's navigation, which discards them itself.
+    const QList<QObject *> shown = _shown.keys();
+    for (QObject *object : shown) {
+        if (qobject_cast<QQuickItem *>(object)) continue;
+        if (object->metaObject()->indexOfMethod("close()") >= 0)
+            QMetaObject::invokeMethod(object, "close");
+        _finish(object, std::nullopt);
+        object->deleteLater();
+    }
+}
+
 void WindowUiHost::closeScreen(QObject *screen) {
     // A screen state sits inside its view; the window finds the page around the item.
     for (QObject *object = screen; object; object = object->parent()) {

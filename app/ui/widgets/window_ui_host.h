@@ -38,6 +38,7 @@ public:
     QCoro::Task<std::optional<QVariant>> open(Request request) override;
     void showNotice(QString message, std::chrono::milliseconds duration) override;
     void closeScreen(QObject *screen) override;
+    void closeAll() override;
 
     // The window's answer to pageRequested: the page it pushed (null when it could not).
     Q_INVOKABLE void attachPage(int request, QObject *page);

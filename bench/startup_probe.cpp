@@ -1,0 +1,123 @@
+// Starts the way the host does and reports the moment of a first frame: for "app", the first
+// frame that shows the lock screen; for "label", the first frame of a window with one label,
+// started the same way. Prints "<CLOCK_MONOTONIC ns> <resident KiB>" and ends.
+//
+//   quenvo_startup_probe app|label <data folder>
+#include "platform/plugin_api/plugin_registry.h"
+#include "platform/plugin_api/protected_storage.h"
+#include "platform/plugin_api/user_verification.h"
+#include "platform/secure_storage/secure_storage.h"
+#include "platform/user_verification/user_verification.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+using quenvo::platform::PluginRegistrar;
+using quenvo::platform::PluginRegistry;
+
+namespace {
+
+// The value of QuenvoAuthApp::Route::lock.
+constexpr int lockRoute = 2;
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+long long residentKib() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void registerPlugin(PluginRegistry &registry, const QString &name,
+                    void (*registration)(PluginRegistrar &)) {
+    try {
+        PluginRegistrar registrar = registry.registrarFor(name);
+        registration(registrar);
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (argc != 3) {
+        std::fputs("usage: quenvo_startup_probe app|label <data folder>\n", stderr);
+        return 2;
+    }
+    const bool app = QByteArray(argv[1]) == "app";
+    const QString dataFolder = QString::fromLocal8Bit(argv[2]);
+    QGuiApplication application(argc, argv);
+    QQuickStyle::setStyle(u"Material"_s);
+    PluginRegistry plugins;
+    registerPlugin(plugins, QString(quenvo::platform::ProtectedStorage::pluginName),
+                   quenvo::platform::registerSecureStorage);
+    registerPlugin(plugins, QString(quenvo::platform::UserVerification::pluginName),
+                   quenvo::platform::registerUserVerification);
+
+    QQmlApplicationEngine engine;
+    plugins.attachTo(engine);
+    engine.addImportPath(dataFolder);
+    const QByteArray source = app ? "import Quenvo.App\nMain {}\n"
+                                  : "import QtQuick\nimport QtQuick.Controls\n"
+                                    "ApplicationWindow { Label { anchors.centerIn: parent;"
+                                    " text: \"Quenvo Auth\" } }\n";
+    engine.loadData(source, QUrl::fromLocalFile(QDir(dataFolder).filePath(u"boot.qml"_s)));
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) return 1;
+    window->setTitle(u"Quenvo Auth"_s);
+    window->setPosition(10, 10);
+    window->resize(1280, 720);
+
+    // The scene holds what is to be seen once a synchronisation ran after it was there; the
+    // frame swapped after that synchronisation is the one that shows it.
+    std::atomic<bool> ready = !app;
+    std::atomic<bool> synced = false;
+    std::atomic<bool> reported = false;
+    QObject *appObject = app ? window->property("app").value<QObject *>() : nullptr;
+    auto checkRoute = [&] {
+        if (appObject && appObject->property("route").toInt() == lockRoute) ready = true;
+    };
+    if (appObject) QObject::connect(appObject, SIGNAL(changed()), window, SLOT(update()));
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, checkRoute,
+                     Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [&] {
+            if (ready) synced = true;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            if (!synced || reported.exchange(true)) return;
+            const long long at = monotonicNanoseconds();
+            QMetaObject::invokeMethod(
+                &application,
+                [at] {
+                    std::printf("%lld %lld\n", at, residentKib());
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    window->show();
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,108 @@
+// The host: creates the application, registers the platform plug-ins, starts the engine with
+// the application module from data/ beside the executable and shows its window once the
+// first frame is drawn.
+#include "platform/plugin_api/plugin_registry.h"
+#include "platform/plugin_api/protected_storage.h"
+#include "platform/plugin_api/user_verification.h"
+#include "platform/secure_storage/secure_storage.h"
+#include "platform/user_verification/user_verification.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QtDebug>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using quenvo::platform::PluginRegistrar;
+using quenvo::platform::PluginRegistry;
+
+namespace {
+
+constexpr QPoint windowOrigin{10, 10};
+constexpr QSize windowSize{1280, 720};
+
+// A plug-in that fails to register leaves its service unavailable; the application says so
+// where it needs it, so start-up goes on.
+void registerPlugin(PluginRegistry &registry, const QString &name,
+                    void (*registration)(PluginRegistrar &)) {
+    try {
+        PluginRegistrar registrar = registry.registrarFor(name);
+        registration(registrar);
+    } catch (const std::exception &error) {
+        qDebug().noquote().nospace()
+            << "plug-in " << name << " failed to register: " << error.what();
+    }
+}
+
+// The command line without the program name.
+QStringList applicationArguments() {
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    return arguments;
+}
+
+// Null when the module or its window cannot be created.
+QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QStringList &arguments) {
+    const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(u"data"_s);
+    engine.addImportPath(dataFolder);
+    engine.setInitialProperties({{u"arguments"_s, arguments}});
+    // A file URL: it makes the load synchronous, and its failure visible right here.
+    engine.loadData("import Quenvo.App\nMain {}\n",
+                    QUrl::fromLocalFile(QDir(dataFolder).filePath(u"boot.qml"_s)));
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
+
+// Shown transparent and made opaque after the first frame, so the window never appears
+// before its content.
+void revealAfterFirstFrame(QQuickWindow &window) {
+    window.setOpacity(0.0);
+    auto revealed = std::make_shared<bool>(false);
+    // Frames are swapped on the render thread; the window changes on this one.
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&window, revealed] {
+            if (std::exchange(*revealed, true)) return;
+            window.setOpacity(1.0);
+        },
+        Qt::QueuedConnection);
+    window.show();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+#ifdef Q_OS_WIN
+    // The console, the DPI awareness and the title bar's theme are set up here.
+#endif
+    QGuiApplication application(argc, argv);
+    // Before the engine exists: the style cannot change once controls are loaded.
+    QQuickStyle::setStyle(u"Material"_s);
+
+    PluginRegistry plugins;
+    registerPlugin(plugins, QString(quenvo::platform::ProtectedStorage::pluginName),
+                   quenvo::platform::registerSecureStorage);
+    registerPlugin(plugins, QString(quenvo::platform::UserVerification::pluginName),
+                   quenvo::platform::registerUserVerification);
+
+    int status = 0;
+    {
+        QQmlApplicationEngine engine;
+        plugins.attachTo(engine);
+        QQuickWindow *window = loadWindow(engine, applicationArguments());
+        if (!window) return 1;
+        window->setTitle(u"Quenvo Auth"_s);
+        window->setPosition(windowOrigin);
+        window->resize(windowSize);
+        revealAfterFirstFrame(*window);
+        status = QGuiApplication::exec();
+    }
+    return status;
+}

@@ -1,0 +1,249 @@
+"""Drives the real quenvo_auth on an X display: starts it, reads what it shows through the
+accessibility tree, types and clicks with xdotool, and keeps screenshots.
+
+Run inside `with-keyring xvfb-run -a` (tests/e2e/run does both), so that the application
+finds a Secret Service and a display of its own. A test script looks like:
+
+    with Session(sys.argv[1], sys.argv[2]) as session:
+        app = session.start()
+        app.wait_for_text("Ustaw PIN")
+        app.type_text("135790")
+        app.screenshot("setup")
+        app.close()
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+import Xlib.X
+import Xlib.display
+import Xlib.protocol.event
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xwd_png  # noqa: E402
+
+TIMEOUT = 20.0
+
+
+class E2eFailure(AssertionError):
+    pass
+
+
+def _xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def _walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from _walk(child, depth + 1)
+
+
+def _name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def _showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+class App:
+    """One running quenvo_auth."""
+
+    def __init__(self, session, process):
+        self.session = session
+        self.process = process
+        self.window_id = None
+        self._accessible = None
+
+    # Start-up ------------------------------------------------------------------------------
+
+    def _wait_window(self):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise E2eFailure(f"quenvo_auth ended early with {self.process.returncode}")
+            result = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                 "--name", "^Quenvo Auth$"], capture_output=True, text=True)
+            ids = result.stdout.split()
+            if ids:
+                self.window_id = ids[0]
+                self.focus()
+                return
+            time.sleep(0.1)
+        raise E2eFailure("the window did not appear")
+
+    def focus(self):
+        """Without a window manager nothing gives the window the focus; this does."""
+        _xdotool("windowfocus", "--sync", self.window_id)
+
+    def accessible(self):
+        if self._accessible is None:
+            deadline = time.monotonic() + TIMEOUT
+            while time.monotonic() < deadline:
+                desktop = pyatspi.Registry.getDesktop(0)
+                for i in range(desktop.childCount):
+                    child = desktop.getChildAtIndex(i)
+                    try:
+                        if child is not None and child.get_process_id() == self.process.pid:
+                            self._accessible = child
+                            return child
+                    except Exception:
+                        continue
+                time.sleep(0.2)
+            raise E2eFailure("the application is not in the accessibility tree")
+        return self._accessible
+
+    # What is shown -------------------------------------------------------------------------
+
+    def shown(self):
+        """Every non-empty accessible name on screen, in tree order."""
+        return [_name(n) for n in _walk(self.accessible()) if _name(n) and _showing(n)]
+
+    def find(self, text, exact=True):
+        for node in _walk(self.accessible()):
+            name = _name(node)
+            if (name == text if exact else text in name) and _showing(node):
+                return node
+        return None
+
+    def wait_for_text(self, text, exact=True, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            node = self.find(text, exact)
+            if node is not None:
+                return node
+            if self.process.poll() is not None:
+                raise E2eFailure(f"quenvo_auth ended with {self.process.returncode}")
+            time.sleep(0.2)
+        self.screenshot("failure")
+        raise E2eFailure(f"not shown: {text!r}; shown: {self.shown()!r}")
+
+    def wait_gone(self, text, exact=True, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.find(text, exact) is None:
+                return
+            time.sleep(0.2)
+        self.screenshot("failure")
+        raise E2eFailure(f"still shown: {text!r}")
+
+    # Input ---------------------------------------------------------------------------------
+
+    def type_text(self, text, delay_ms=60):
+        self.focus()
+        _xdotool("type", "--window", self.window_id, "--delay", str(delay_ms), text)
+
+    def click(self, text, exact=True):
+        """A real pointer click on the centre of the element named `text`."""
+        node = self.wait_for_text(text, exact)
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y = box.x + box.width // 2, box.y + box.height // 2
+        _xdotool("mousemove", "--sync", str(x), str(y))
+        _xdotool("click", "1")
+
+    # Evidence and the end ------------------------------------------------------------------
+
+    def screenshot(self, name):
+        return self.session.screenshot(name)
+
+    def close(self, timeout=TIMEOUT):
+        """Closes the window as its close button would; returns the exit code."""
+        deadline = time.monotonic() + timeout
+        while True:
+            # Asked again now and then: a request that arrives while the window is still
+            # being mapped can go unanswered.
+            _request_close(int(self.window_id))
+            try:
+                return self.process.wait(2.0)
+            except subprocess.TimeoutExpired:
+                if time.monotonic() < deadline:
+                    continue
+            if os.environ.get("QUENVO_E2E_GDB"):
+                subprocess.run(["gdb", "-p", str(self.process.pid), "-batch",
+                                "-ex", "thread apply all bt 15"])
+            self.process.kill()
+            self.process.wait()
+            raise E2eFailure("quenvo_auth did not end after its window was closed")
+
+
+def _request_close(window_id):
+    """What a window manager sends for the close button: WM_DELETE_WINDOW."""
+    display = Xlib.display.Display()
+    try:
+        window = display.create_resource_object("window", window_id)
+        protocols = display.intern_atom("WM_PROTOCOLS")
+        delete = display.intern_atom("WM_DELETE_WINDOW")
+        event = Xlib.protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, Xlib.X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        display.flush()
+    finally:
+        display.close()
+
+
+class Session:
+    """The executable and a folder for screenshots; each start is a new process."""
+
+    def __init__(self, executable, output_folder, test_name=None):
+        self.executable = executable
+        self.output = output_folder
+        self.test_name = test_name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+        self.apps = []
+        self._shots = 0
+        os.makedirs(self.output, exist_ok=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for app in self.apps:
+            if app.process.poll() is None:
+                app.process.kill()
+                app.process.wait()
+        return False
+
+    def start(self, *arguments):
+        env = dict(os.environ)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["LC_ALL"] = "C.UTF-8"
+        process = subprocess.Popen([self.executable, *arguments], env=env)
+        app = App(self, process)
+        self.apps.append(app)
+        app._wait_window()
+        return app
+
+    def screen_locker(self, active):
+        """What the desktop's screen locker announces on the (private) session bus."""
+        subprocess.run(["gdbus", "emit", "--session", "--object-path",
+                        "/org/freedesktop/ScreenSaver", "--signal",
+                        "org.freedesktop.ScreenSaver.ActiveChanged",
+                        "true" if active else "false"], check=True, capture_output=True)
+
+    def screenshot(self, name):
+        self._shots += 1
+        base = os.path.join(self.output, f"{self.test_name}-{self._shots:02d}-{name}")
+        subprocess.run(["xwd", "-root", "-silent", "-out", base + ".xwd"], check=True)
+        xwd_png.xwd_to_png(base + ".xwd", base + ".png")
+        os.remove(base + ".xwd")
+        return base + ".png"
