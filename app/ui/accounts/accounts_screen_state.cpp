@@ -251,8 +251,9 @@ QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
         /*dismissible=*/true,
     };
     const bool remove = co_await confirm(ctx, std::move(options));
+    if (!remove || !ctx.mounted()) co_return;
     AccountRepository *repository = _repository;
-    if (!remove || !ctx.mounted() || !repository) co_return;
+    if (!repository) co_return;
     bool removed = true;
     try {
         co_await repository->remove(account.id());
