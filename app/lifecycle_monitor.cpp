@@ -54,7 +54,7 @@ void LifecycleMonitor::_onSessionUnlock() {
 }
 
 void LifecycleMonitor::_watchSession() {
-#if QT_CONFIG(dbus) && !defined(Q_OS_WIN)
+#ifdef QUENVO_SESSION_DBUS
     // The desktop's screen locker says when it covers the session; logind says when the
     // session itself is locked. Neither is required: without them the window alone counts.
     QDBusConnection session = QDBusConnection::sessionBus();

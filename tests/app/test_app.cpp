@@ -454,11 +454,8 @@ private Q_SLOTS:
         Shell shell;
         shell.create();
         QQmlEngine engine;
-        engine.addImportPath(u"qrc:/qt/qml"_s);
-        QQmlComponent component(&engine, QUrl(u"qrc:/qt/qml/Quenvo/App/Main.qml"_s));
-        std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            {{u"app"_s, QVariant::fromValue(shell.app.get())}}));
-        QVERIFY2(root, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root = createWindow(engine, shell);
+        QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(window);
         QCoreApplication::processEvents();
@@ -508,7 +505,40 @@ private Q_SLOTS:
         root.reset();
     }
 
+    void windowShowsAFailedStartWithItsWayOut() {
+        Shell shell;
+        shell.store.entries.insert(StoreKeys::lockPin, u"{\"broken\""_s);
+        shell.create();
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = createWindow(engine, shell);
+        QVERIFY(root);
+        QCoreApplication::processEvents();
+        auto *reason = root->findChild<QQuickItem *>(u"reason"_s);
+        QVERIFY(reason);
+        QCOMPARE(reason->property("text").toString(),
+                 u"Nie można odczytać zapisanego kodu PIN: dane są uszkodzone."_s);
+        auto *retry = root->findChild<QQuickItem *>(u"retryButton"_s);
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->property("text").toString(), u"Spróbuj ponownie"_s);
+        QVERIFY(root->findChild<QQuickItem *>(u"eraseButton"_s)->isVisible());
+
+        // Retrying reads the store again; once the record is readable, the lock screen shows.
+        shell.store.entries.insert(StoreKeys::lockPin, storedRightPin());
+        QMetaObject::invokeMethod(retry, "clicked");
+        QCoreApplication::processEvents();
+        QCOMPARE(stackName(*qobject_cast<QQuickWindow *>(root.get())), u"lockStack"_s);
+        root.reset();
+    }
+
 private:
+    static std::unique_ptr<QObject> createWindow(QQmlEngine &engine, Shell &shell) {
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(&engine, QUrl(u"qrc:/qt/qml/Quenvo/App/Main.qml"_s));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{u"app"_s, QVariant::fromValue(shell.app.get())}}));
+        if (!root) qWarning().noquote() << component.errorString();
+        return root;
+    }
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

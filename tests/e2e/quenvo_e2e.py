@@ -24,7 +24,8 @@ import Xlib.protocol.event
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xwd_png  # noqa: E402
 
-TIMEOUT = 20.0
+# Sanitizer builds start several times slower.
+TIMEOUT = float(os.environ.get("QUENVO_E2E_TIMEOUT", "20"))
 
 
 class E2eFailure(AssertionError):
