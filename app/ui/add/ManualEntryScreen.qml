@@ -150,7 +150,7 @@ Page {
                 active: entry.advancedOpen
                 visible: active
                 sourceComponent: AdvancedSettings {
-                    entry: entry
+                    entry: screen.screenState
                 }
             }
 
