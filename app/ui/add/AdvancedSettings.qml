@@ -15,13 +15,14 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 0
+        spacing: 8
         Repeater {
             model: [
                 { text: "Czasowy (TOTP)", hotp: false, name: "totpSegment" },
                 { text: "Licznik (HOTP)", hotp: true, name: "hotpSegment" },
             ]
             delegate: Button {
+                id: segment
                 required property var modelData
                 objectName: modelData.name
                 Layout.fillWidth: true
@@ -29,12 +30,22 @@ ColumnLayout {
                 font: Theme.labelLarge
                 checkable: true
                 checked: advanced.entry.hotp === modelData.hotp
-                flat: !checked
-                highlighted: checked
-                Material.accent: Theme.secondaryContainer
-                Material.foreground: checked ? Theme.onSecondaryContainer : Theme.onSurface
                 onClicked: advanced.entry.hotp = modelData.hotp
                 Accessible.onPressAction: clicked()
+                contentItem: Text {
+                    text: segment.text
+                    font: segment.font
+                    color: segment.checked ? Theme.onSecondaryContainer : Theme.onSurface
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 20
+                    color: segment.checked ? Theme.secondaryContainer : "transparent"
+                    border.color: Theme.outline
+                    border.width: 1
+                }
             }
         }
     }

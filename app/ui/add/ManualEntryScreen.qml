@@ -155,15 +155,26 @@ Page {
             }
 
             Button {
+                id: saveAccountButton
                 objectName: "saveAccountButton"
                 Layout.fillWidth: true
                 text: "Zapisz konto"
                 font: Theme.labelLarge
-                highlighted: true
-                Material.accent: Theme.primary
-                Material.foreground: Theme.onPrimary
                 onClicked: entry.save()
                 Accessible.onPressAction: clicked()
+                contentItem: Text {
+                    text: saveAccountButton.text
+                    font: saveAccountButton.font
+                    color: Theme.onPrimary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 20
+                    color: Theme.primary
+                    opacity: saveAccountButton.down ? 0.8 : 1
+                }
             }
         }
     }

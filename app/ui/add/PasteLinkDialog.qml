@@ -51,10 +51,12 @@ Dialog {
         bottomPadding: 0
     }
     contentItem: ScrollView {
+        id: scroller
         // Two lines at first, growing to four.
         implicitHeight: Math.min(Math.max(field.implicitHeight, 2 * field.lineHeight + 24),
                                  4 * field.lineHeight + 24)
         TextArea {
+            height: Math.max(implicitHeight, scroller.height)
             id: field
             objectName: "linkField"
             readonly property real lineHeight: fontMetrics.lineSpacing
