@@ -32,7 +32,7 @@ struct AddFixture {
     ScreenContext context() { return ScreenContext(screen.get(), &host); }
 
     QString file(const QString &name, const QByteArray &bytes) const {
-        const QString path = folder.filePath(name);
+        QString path = folder.filePath(name);
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
