@@ -125,6 +125,13 @@ private Q_SLOTS:
         QTest::keySequence(window(), QKeySequence::Paste);
         typeText(window(), u"  "_s);
         QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
+        // Ctrl+V pastes into the field from anywhere in the dialog.
+        item(u"linkField"_s)->setProperty("text", QString());
+        item(u"cancelButton"_s)->forceActiveFocus();
+        QVERIFY(!hasFocus(u"linkField"_s));
+        QTest::keySequence(window(), QKeySequence::Paste);
+        typeText(window(), u"  "_s);
+        QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
         QVERIFY(item(u"addButton"_s)->isEnabled());
         click(window(), item(u"addButton"_s));
         QTRY_VERIFY(answer->done);

@@ -13,6 +13,8 @@ FileDialog {
     signal finished(var result)
 
     fileMode: saving ? FileDialog.SaveFile : FileDialog.OpenFile
+    // Qt's own dialog would offer "Otwórz" for saving too.
+    acceptLabel: saving ? "Zapisz" : ""
     Component.onCompleted: {
         if (suggestedName.length > 0)
             selectedFile = "file:" + encodeURIComponent(suggestedName)

@@ -212,6 +212,15 @@ QList<Scene> scenes() {
                  context, quenvo::UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {});
              return popupOpened(harness, u"pasteLinkDialog"_s);
          }},
+        {u"save-dialog"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             [[maybe_unused]] auto choosing = harness.host()->saveFile(u"konta.quenvoauth"_s);
+             return waitUntil([&] {
+                 auto *dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
+                 return dialog && dialog->property("visible").toBool();
+             });
+         }},
         {u"manual"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"5"_s);
