@@ -4,6 +4,7 @@
 #include "widgets/ui_host.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 
 #include <deque>
@@ -19,12 +20,24 @@ public:
     struct Notice {
         QString message;
         std::chrono::milliseconds duration;
+        // Shown only once the notices before it have gone (queueNotice).
+        bool queued = false;
+    };
+    // A file dialog that was opened: the open dialog's extensions, or the save dialog's name.
+    struct FileRequest {
+        bool saving = false;
+        QStringList extensions;
+        QString fileName;
     };
 
     std::deque<std::optional<QVariant>> answers;
     QList<Request> requests;
     QList<Notice> notices;
     QList<QObject *> closedScreens;
+    // The paths the file dialogs answer, in order (none: cancelled); when none is left, a
+    // dialog waits until the test calls answerFile().
+    std::deque<std::optional<QString>> files;
+    QList<FileRequest> fileRequests;
 
     QCoro::Task<std::optional<QVariant>> open(Request request) override {
         requests.append(request);
@@ -40,6 +53,9 @@ public:
     void showNotice(QString message, std::chrono::milliseconds duration) override {
         notices.append({std::move(message), duration});
     }
+    void queueNotice(QString message, std::chrono::milliseconds duration) override {
+        notices.append({std::move(message), duration, true});
+    }
     void closeScreen(QObject *screen) override { closedScreens.append(screen); }
     // Every waiting request is answered with none, as when the window discards its dialogs.
     void closeAll() override {
@@ -48,11 +64,25 @@ public:
             pending.finish(std::nullopt);
     }
     int closeAllCount = 0;
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override {
+        fileRequests.append({false, std::move(extensions), {}});
+        co_return co_await _fileAnswer();
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QString fileName) override {
+        fileRequests.append({true, {}, std::move(fileName)});
+        co_return co_await _fileAnswer();
+    }
 
     int waitingCount() const { return int(_waiting.size()); }
     // Answers the oldest request that is still waiting.
     void answer(std::optional<QVariant> value) {
         if (!_waiting.isEmpty()) _waiting.takeFirst().finish(std::move(value));
+    }
+
+    int waitingFileCount() const { return int(_waitingFiles.size()); }
+    void answerFile(std::optional<QString> path) {
+        if (!_waitingFiles.isEmpty())
+            _waitingFiles.takeFirst().finish(path ? std::optional<QVariant>(*path) : std::nullopt);
     }
 
     QString lastTitle() const {
@@ -62,7 +92,21 @@ public:
     }
 
 private:
+    QCoro::Task<std::optional<QString>> _fileAnswer() {
+        PendingResult pending;
+        if (!files.empty()) {
+            const std::optional<QString> path = files.front();
+            files.pop_front();
+            pending.finish(path ? std::optional<QVariant>(*path) : std::nullopt);
+        } else {
+            _waitingFiles.append(pending);
+        }
+        const std::optional<QVariant> answer = co_await pending;
+        co_return answer ? std::optional<QString>(answer->toString()) : std::nullopt;
+    }
+
     QList<PendingResult> _waiting;
+    QList<PendingResult> _waitingFiles;
 };
 
 } // namespace quenvo::test

@@ -1,12 +1,151 @@
 #include "add/add_account_flows.h"
 
+#include "core/otp_account.h"
+#include "core/otp_auth_uri.h"
+#include "data/account_repository.h"
+#include "services/qr_image_decoder.h"
+#include "transfer/file_helpers.h"
+
+using namespace Qt::StringLiterals;
+
 namespace quenvo {
 
-// The options arrive with the add-account flows; until then the add buttons do nothing.
+namespace {
+
+QCoro::Task<> _addFromUri(ScreenContext ctx, AccountRepository &repository, QString text) {
+    std::optional<OtpAccount> account;
+    try {
+        account = OtpAuthUri::parse(text);
+    } catch (const FormatError &error) {
+        snack(ctx, error.message());
+        co_return;
+    }
+    co_await saveAccount(std::move(ctx), repository, std::move(*account));
+}
+
+// The entered text, untrimmed (the parser trims it); none when cancelled or blank.
+QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx) {
+    const QUrl component = UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s);
+    const std::optional<QVariant> answer = co_await showDialog(ctx, component, {});
+    const QString text = answer ? answer->toString() : QString();
+    if (text.trimmed().isEmpty()) co_return std::nullopt;
+    co_return text;
+}
+
+QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository) {
+    std::optional<QByteArray> bytes;
+    const QStringList extensions = add_account::imageExtensions();
+    try {
+        bytes = co_await pickFileBytes(ctx, extensions);
+    } catch (const FileError &error) {
+        if (ctx.mounted()) snack(ctx, error.message());
+        co_return;
+    }
+    if (!bytes || !ctx.mounted()) co_return;
+    const std::optional<QString> text = decodeQrFromImage(*bytes);
+    if (!text) {
+        snack(ctx, u"Nie znaleziono kodu QR na obrazie."_s);
+        co_return;
+    }
+    co_await _addFromUri(std::move(ctx), repository, *text);
+}
+
+QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository) {
+    const std::optional<QString> text = co_await _askForLink(ctx);
+    if (!text || !ctx.mounted()) co_return;
+    co_await _addFromUri(std::move(ctx), repository, *text);
+}
+
+QCoro::Task<> addByHand(ScreenContext ctx, AccountRepository &repository) {
+    const QUrl component = UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s);
+    const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(ctx.host())}};
+    const std::optional<QVariant> answer = co_await push(ctx, component, properties);
+    if (!answer || answer->metaType() != QMetaType::fromType<OtpAccount>() || !ctx.mounted())
+        co_return;
+    OtpAccount account = *static_cast<const OtpAccount *>(answer->constData());
+    co_await saveAccount(std::move(ctx), repository, std::move(account));
+}
+
+QCoro::Task<> receiveTransfer(ScreenContext ctx, AccountRepository &repository) {
+    // The screen stores what it receives itself.
+    const QUrl component = UiHost::componentUrl(u"transfer/TransferReceiveScreen.qml"_s);
+    const QVariantMap properties{
+        {u"host"_s, QVariant::fromValue<QObject *>(ctx.host())},
+        {u"repository"_s, QVariant::fromValue<QObject *>(&repository)},
+    };
+    co_await push(ctx, component, properties);
+}
+
+QCoro::Task<> addFromCamera(ScreenContext ctx, AccountRepository &repository) {
+    const QUrl component = UiHost::componentUrl(u"add/ScanQrScreen.qml"_s);
+    const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(ctx.host())}};
+    const std::optional<QVariant> answer = co_await push(ctx, component, properties);
+    if (!answer || !ctx.mounted()) co_return;
+    const QString text = answer->toString();
+    co_await _addFromUri(std::move(ctx), repository, text);
+}
+
+enum class Stored { yes, duplicate, failed };
+
+QCoro::Task<Stored> store(AccountRepository &repository, OtpAccount account, bool allowDuplicate) {
+    try {
+        co_await repository.add(std::move(account), allowDuplicate);
+    } catch (const DuplicateAccountException &) {
+        co_return Stored::duplicate;
+    } catch (const Error &) {
+        co_return Stored::failed;
+    }
+    co_return Stored::yes;
+}
+
+} // namespace
+
+QStringList add_account::imageExtensions() {
+    return {u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"gif"_s};
+}
+
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository) {
-    Q_UNUSED(ctx)
-    Q_UNUSED(repository)
-    co_return;
+    const QUrl sheet = UiHost::componentUrl(u"add/AddAccountSheet.qml"_s);
+    const std::optional<QVariant> answer = co_await showSheet(ctx, sheet, {});
+    if (!answer || !ctx.mounted()) co_return;
+    const QString choice = answer->toString();
+    if (choice == add_account::image) {
+        co_await addFromImage(std::move(ctx), repository);
+    } else if (choice == add_account::paste) {
+        co_await addFromLink(std::move(ctx), repository);
+    } else if (choice == add_account::manual) {
+        co_await addByHand(std::move(ctx), repository);
+    } else if (choice == add_account::transfer) {
+        co_await receiveTransfer(std::move(ctx), repository);
+    } else if (choice == add_account::scan) {
+        co_await addFromCamera(std::move(ctx), repository);
+    }
+}
+
+QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {
+    const QString label = account.displayTitle();
+    Stored stored = co_await store(repository, account, /*allowDuplicate=*/false);
+    if (stored == Stored::duplicate) {
+        if (!ctx.mounted()) co_return;
+        ConfirmOptions options{
+            u"To konto już jest"_s,
+            u"„"_s + label + u"” z tym samym kluczem jest już na liście. Dodać mimo to?"_s,
+            u"Nie"_s,
+            u"Dodaj"_s,
+            /*destructive=*/false,
+            /*filled=*/false,
+            /*dismissible=*/true,
+        };
+        const bool addAnyway = co_await confirm(ctx, std::move(options));
+        if (!addAnyway || !ctx.mounted()) co_return;
+        stored = co_await store(repository, account, /*allowDuplicate=*/true);
+    }
+    if (!ctx.mounted()) co_return;
+    // Nothing was stored, so the list is as it was; the user can simply try again.
+    if (stored == Stored::failed)
+        snack(ctx, u"Nie udało się zapisać konta."_s);
+    else
+        snack(ctx, u"Dodano: "_s + label);
 }
 
 } // namespace quenvo

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -46,6 +47,14 @@ public:
     virtual QCoro::Task<std::optional<QVariant>> open(Request request) = 0;
     // Hides the notice now shown, if any, and shows `message` for `duration`.
     virtual void showNotice(QString message, std::chrono::milliseconds duration) = 0;
+    // Shows `message` for `duration` once the notice now shown, and those waiting before it,
+    // have gone.
+    virtual void queueNotice(QString message, std::chrono::milliseconds duration) = 0;
+    // The system's open dialog for one file; the chosen path, none when cancelled. It lists
+    // only files with the `extensions` (without the dot), or all files when there are none.
+    virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) = 0;
+    // The system's save dialog suggesting `fileName`; the chosen path, none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString fileName) = 0;
     // Closes the page whose screen state is `screen`.
     virtual void closeScreen(QObject *screen) = 0;
     // Closes and discards every dialog and sheet shown; the flows waiting on them get none.

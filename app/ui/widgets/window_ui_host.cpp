@@ -2,11 +2,24 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QWindow>
 #include <QtDebug>
 
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
+
+namespace {
+
+// Dialogs and sheets are popups over the window's content.
+QVariantMap shownProperties(const UiHost::Request &request, QQuickWindow *window) {
+    QVariantMap properties = request.properties;
+    properties.insert(u"parent"_s, QVariant::fromValue(window ? window->contentItem() : nullptr));
+    properties.insert(u"dismissible"_s, request.dismissible);
+    return properties;
+}
+
+} // namespace
 
 WindowUiHost::WindowUiHost(QObject *parent)
     : UiHost(parent)
@@ -35,7 +48,7 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
         Q_EMIT pageRequested(id, request.component, request.properties);
         // Nobody pushed it: there is nothing to wait for.
         if (_pagesRequested.contains(id)) _pagesRequested.take(id).finish(std::nullopt);
-    } else if (QObject *shown = _create(request)) {
+    } else if (QObject *shown = _create(request.component, shownProperties(request, _window))) {
         _watch(shown, pending);
     } else {
         pending.finish(std::nullopt);
@@ -44,13 +57,39 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
     co_return co_await pending;
 }
 
-QObject *WindowUiHost::_create(const Request &request) {
+QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions) {
+    QStringList patterns;
+    for (const QString &extension : extensions)
+        patterns.append(u"*."_s + extension);
+    // Without a filter of its own the dialog lists every file.
+    const QStringList filters =
+        patterns.isEmpty() ? QStringList() : QStringList{patterns.join(u' ')};
+    QVariantMap properties{{u"saving"_s, false}, {u"nameFilters"_s, filters}};
+    co_return co_await _chooseFile(std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
+    QVariantMap properties{{u"saving"_s, true}, {u"suggestedName"_s, fileName}};
+    co_return co_await _chooseFile(std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
+    PendingResult pending;
+    properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
+    if (QObject *dialog = _create(componentUrl(u"transfer/SystemFileDialog.qml"_s), properties)) {
+        _watch(dialog, pending);
+    } else {
+        pending.finish(std::nullopt);
+    }
+    const std::optional<QVariant> answer = co_await pending;
+    const QString path = answer ? answer->toUrl().toLocalFile() : QString();
+    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+QObject *WindowUiHost::_create(const QUrl &url, const QVariantMap &properties) {
     QQmlEngine *engine = qmlEngine(this);
     if (!engine || !_window) return nullptr;
-    QQmlComponent component(engine, request.component, QQmlComponent::PreferSynchronous);
-    QVariantMap properties = request.properties;
-    properties.insert(u"parent"_s, QVariant::fromValue(_window->contentItem()));
-    properties.insert(u"dismissible"_s, request.dismissible);
+    QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
     QObject *shown = component.createWithInitialProperties(properties, qmlContext(this));
     // A component of our own that does not load is a build fault, not a user's problem.
     if (!shown) qWarning().noquote() << component.errorString();
@@ -101,11 +140,24 @@ void WindowUiHost::showNotice(QString message, std::chrono::milliseconds duratio
     _noticeTimer = _timers->singleShot(duration, [this] { hideNotice(); });
 }
 
+void WindowUiHost::queueNotice(QString message, std::chrono::milliseconds duration) {
+    if (!_noticeVisible && _queuedNotices.empty()) {
+        showNotice(std::move(message), duration);
+        return;
+    }
+    _queuedNotices.emplace_back(std::move(message), duration);
+}
+
 void WindowUiHost::hideNotice() {
     _noticeTimer.cancel();
     if (!_noticeVisible) return;
     _noticeVisible = false;
     Q_EMIT noticeChanged();
+    if (!_queuedNotices.empty()) {
+        auto [message, duration] = std::move(_queuedNotices.front());
+        _queuedNotices.pop_front();
+        showNotice(std::move(message), duration);
+    }
 }
 
 void WindowUiHost::closeAll() {

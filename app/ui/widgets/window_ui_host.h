@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
 #include <memory>
 
 namespace quenvo {
@@ -37,8 +38,13 @@ public:
 
     QCoro::Task<std::optional<QVariant>> open(Request request) override;
     void showNotice(QString message, std::chrono::milliseconds duration) override;
+    void queueNotice(QString message, std::chrono::milliseconds duration) override;
     void closeScreen(QObject *screen) override;
     void closeAll() override;
+    // Both open transfer/SystemFileDialog.qml, a child of this host named "fileDialog"; it
+    // answers with the URL it accepted, as the other shown components answer.
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString fileName) override;
 
     // The window's answer to pageRequested: the page it pushed (null when it could not).
     Q_INVOKABLE void attachPage(int request, QObject *page);
@@ -55,7 +61,8 @@ private Q_SLOTS:
     void _onFinished(const QVariant &result);
 
 private:
-    QObject *_create(const Request &request);
+    QObject *_create(const QUrl &component, const QVariantMap &properties);
+    QCoro::Task<std::optional<QString>> _chooseFile(QVariantMap properties);
     void _watch(QObject *shown, const PendingResult &pending);
     void _finish(QObject *shown, std::optional<QVariant> result);
 
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<QtTimerSource> _ownTimers;
     TimerSource *_timers = nullptr;
     Timer _noticeTimer;
+    std::deque<std::pair<QString, std::chrono::milliseconds>> _queuedNotices;
     QHash<QObject *, PendingResult> _shown;
     QHash<int, PendingResult> _pagesRequested;
     int _nextPageRequest = 1;

@@ -1,8 +1,12 @@
-// Shows the screens over an in-memory store, for looking at them before the shell exists:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty] [--dark]
+// Shows the screens over an in-memory store, for looking at them one at a time:
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|add] [--dark]
+// ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder>
 // The PIN of the locked and unlocked stores is 135790.
+#include "add/add_account_flows.h"
+#include "add/manual_entry_screen_state.h"
+#include "data/account_repository.h"
 #include "screen_harness.h"
 #include "security/app_lock_service.h"
 #include "support/run_task.h"
@@ -101,6 +105,45 @@ QObject *screenState(QQuickItem *screen) {
     return screen->property("screenState").value<QObject *>();
 }
 
+bool popupOpened(ScreenHarness &harness, const QString &name) {
+    return waitUntil([&] {
+        auto *popup = harness.host()->findChild<QObject *>(name);
+        return popup && popup->property("opened").toBool();
+    });
+}
+
+// The manual entry form filled in, with the advanced section open on HOTP.
+quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOwner &owner,
+                                                const QString &key, const QString &counter) {
+    harness.showPad({{u"owner"_s, object(&owner)}});
+    QQuickItem *screen = harness.pushOnTop(u"add/ManualEntryScreen.qml"_s);
+    auto *entry = qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
+    // Typed into the fields, as a user would.
+    findInWindow(harness.window(), u"serviceFieldInput"_s)->setProperty("text", u"Microsoft"_s);
+    findInWindow(harness.window(), u"keyFieldInput"_s)->setProperty("text", key);
+    entry->setCounter(counter);
+    entry->setAdvancedOpen(true);
+    entry->setHotp(true);
+    return entry;
+}
+
+// Opens the add-account options whenever the pad is completed, which any six digits do.
+class AddOnPress : public quenvo::PinPadOwner {
+public:
+    AddOnPress(ScreenHarness &harness, quenvo::AccountRepository &repository)
+        : _harness(harness)
+        , _repository(repository) {}
+    QCoro::Task<> onPinCompleted(QString) override {
+        const quenvo::ScreenContext context(_harness.window(), _harness.host());
+        co_await quenvo::showAddAccountOptions(context, _repository);
+        QTextStream(stdout) << "accounts: " << _repository.accounts().size() << Qt::endl;
+    }
+
+private:
+    ScreenHarness &_harness;
+    quenvo::AccountRepository &_repository;
+};
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -176,6 +219,47 @@ QList<Scene> scenes() {
              typeOnPad(harness.window(), u"246810"_s);
              typeOnPad(harness.window(), u"246811"_s);
              return !padMessage(harness.window()).isEmpty();
+         }},
+        {u"add-sheet"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow = quenvo::showSheet(
+                 context, quenvo::UiHost::componentUrl(u"add/AddAccountSheet.qml"_s), {});
+             return popupOpened(harness, u"addAccountSheet"_s);
+         }},
+        {u"paste-dialog"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow = quenvo::showDialog(
+                 context, quenvo::UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {});
+             return popupOpened(harness, u"pasteLinkDialog"_s);
+         }},
+        {u"save-dialog"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             [[maybe_unused]] auto choosing = harness.host()->saveFile(u"konta.quenvoauth"_s);
+             return waitUntil([&] {
+                 auto *dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
+                 return dialog && dialog->property("visible").toBool();
+             });
+         }},
+        {u"manual"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"5"_s);
+             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+             return waitUntil([&] { return !stack->property("busy").toBool(); });
+         }},
+        {u"manual-errors"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             quenvo::ManualEntryScreenState *entry =
+                 showManualEntry(harness, owner, u"ABC1"_s, u"-1"_s);
+             entry->setKeyVisible(true);
+             entry->save();
+             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+             return waitUntil([&] { return !stack->property("busy").toBool(); }) &&
+                    !entry->counterError().isEmpty();
          }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
@@ -295,7 +379,7 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.addPositionalArgument(u"screen"_s,
-                                 u"lock, setup, change, pad, accounts or accounts-empty"_s);
+                                 u"lock, setup, change, pad, accounts, accounts-empty or add"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -324,6 +408,13 @@ int main(int argc, char *argv[]) {
         const int result = QGuiApplication::exec();
         sceneAccounts.reset();
         return result;
+    }
+    if (screen == u"add"_s) {
+        quenvo::AccountRepository repository(services.store);
+        quenvo::test::runTask(repository.load());
+        AddOnPress adder(harness, repository);
+        harness.showPad({{u"owner"_s, object(&adder)}});
+        return QGuiApplication::exec();
     }
     // Routes by lock state as the shell will: set-up, lock screen, or (unlocked) PIN change.
     const auto route = [&] {

@@ -1,0 +1,277 @@
+#include "add/add_account_flows.h"
+#include "add_fixture.h"
+#include "core/otp_auth_uri.h"
+#include "support/qr_images.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quenvo::OtpAccount;
+using quenvo::showAddAccountOptions;
+using quenvo::UiHost;
+using quenvo::test::AddFixture;
+using quenvo::test::bankLink;
+using quenvo::test::runTask;
+using Operation = quenvo::test::MemoryKeyValueStore::Operation;
+namespace qr_images = quenvo::test::qr_images;
+
+namespace {
+
+QByteArray screenshotWith(const QString &text) {
+    QImage image = qr_images::busyScreenshot(QSize(1280, 720), 7);
+    if (!text.isEmpty()) qr_images::draw(image, QPoint(400, 200), text);
+    return qr_images::encoded(image, "PNG");
+}
+
+QVariant choice(QStringView name) {
+    return QVariant(name.toString());
+}
+
+QUrl component(const QString &path) {
+    return UiHost::componentUrl(path);
+}
+
+} // namespace
+
+class TestAddAccountFlows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sheetDismissed() {
+        AddFixture f;
+        f.host.answers.push_back(std::nullopt);
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 1);
+        QCOMPARE(f.host.requests.first().presentation, UiHost::Presentation::sheet);
+        QCOMPARE(f.host.requests.first().component, component(u"add/AddAccountSheet.qml"_s));
+        QVERIFY(f.host.notices.isEmpty());
+        QVERIFY(f.host.fileRequests.isEmpty());
+    }
+
+    void fromImage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("accounts");
+        QTest::newRow("code") << screenshotWith(bankLink) << u"Dodano: Bank"_s << 1;
+        QTest::newRow("no code") << screenshotWith({}) << u"Nie znaleziono kodu QR na obrazie."_s
+                                 << 0;
+        QTest::newRow("web address") << screenshotWith(u"https://example.com/login"_s)
+                                     << u"To nie jest kod QR uwierzytelniania (otpauth://)"_s << 0;
+        QTest::newRow("damaged") << screenshotWith(bankLink).left(2000)
+                                 << u"Nie znaleziono kodu QR na obrazie."_s << 0;
+        QTest::newRow("empty file") << QByteArray() << u"Nie znaleziono kodu QR na obrazie."_s << 0;
+    }
+    void fromImage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        QFETCH(int, accounts);
+        AddFixture f;
+        f.host.answers.push_back(choice(quenvo::add_account::image));
+        f.host.files.push_back(f.file(u"shot.png"_s, bytes));
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.fileRequests.size(), 1);
+        QVERIFY(!f.host.fileRequests.first().saving);
+        QCOMPARE(f.host.fileRequests.first().extensions,
+                 (QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"gif"_s}));
+        QCOMPARE(f.notices(), QStringList{notice});
+        QCOMPARE(f.repository.accounts().size(), accounts);
+    }
+
+    void imageNotChosenOrUnreadable_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("dialog cancelled") << true << QStringList();
+        QTest::newRow("file unreadable")
+            << false << QStringList{u"Nie udało się odczytać pliku."_s};
+    }
+    void imageNotChosenOrUnreadable() {
+        QFETCH(bool, cancelled);
+        QFETCH(QStringList, notices);
+        AddFixture f;
+        f.host.answers.push_back(choice(quenvo::add_account::image));
+        // A folder cannot be read as a file.
+        f.host.files.push_back(cancelled ? std::nullopt : std::optional(f.folder.path()));
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.notices(), notices);
+        QVERIFY(f.repository.accounts().isEmpty());
+        QVERIFY(f.store.entries.isEmpty());
+    }
+
+    void pasteLink_data() {
+        QTest::addColumn<std::optional<QVariant>>("entered");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("spaces and line breaks around")
+            << std::optional<QVariant>(u"  \n "_s + bankLink + u" \r\n\t"_s)
+            << QStringList{u"Dodano: Bank"_s};
+        QTest::newRow("blank") << std::optional<QVariant>(u" \n\t "_s) << QStringList();
+        QTest::newRow("empty") << std::optional<QVariant>(QString()) << QStringList();
+        QTest::newRow("cancelled") << std::optional<QVariant>() << QStringList();
+        QTest::newRow("not a link")
+            << std::optional<QVariant>(u"hello"_s)
+            << QStringList{u"To nie jest kod QR uwierzytelniania (otpauth://)"_s};
+        QTest::newRow("bad digits")
+            << std::optional<QVariant>(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP&digits=9"_s)
+            << QStringList{u"Liczba cyfr musi wynosić od 6 do 8"_s};
+    }
+    void pasteLink() {
+        QFETCH(std::optional<QVariant>, entered);
+        QFETCH(QStringList, notices);
+        AddFixture f;
+        f.host.answers = {choice(quenvo::add_account::paste), entered};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 2);
+        QCOMPARE(f.host.requests.last().presentation, UiHost::Presentation::dialog);
+        QCOMPARE(f.host.requests.last().component, component(u"add/PasteLinkDialog.qml"_s));
+        QCOMPARE(f.notices(), notices);
+        const bool added = notices.value(0).startsWith(u"Dodano"_s);
+        QCOMPARE(f.repository.accounts().size(), added ? 1 : 0);
+        if (added) {
+            QCOMPARE(f.repository.accounts().first().name(), u"jan@example.com"_s);
+            QCOMPARE(f.host.notices.first().duration, quenvo::noticeDuration);
+            QVERIFY(!f.host.notices.first().queued);
+        }
+    }
+
+    void duplicate_data() {
+        QTest::addColumn<std::optional<QVariant>>("answer");
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("Nie") << std::optional<QVariant>(false) << 1 << QStringList();
+        QTest::newRow("dismissed") << std::optional<QVariant>() << 1 << QStringList();
+        QTest::newRow("Dodaj") << std::optional<QVariant>(true) << 2
+                               << QStringList{u"Dodano: Bank"_s};
+    }
+    void duplicate() {
+        QFETCH(std::optional<QVariant>, answer);
+        QFETCH(int, accounts);
+        QFETCH(QStringList, notices);
+        AddFixture f;
+        runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
+        f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink), answer};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 3);
+        const UiHost::Request &dialog = f.host.requests.last();
+        QCOMPARE(dialog.component, component(u"widgets/ConfirmDialog.qml"_s));
+        QCOMPARE(dialog.properties.value(u"title"_s).toString(), u"To konto już jest"_s);
+        QCOMPARE(dialog.properties.value(u"text"_s).toString(),
+                 u"„Bank” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
+        QCOMPARE(dialog.properties.value(u"cancelText"_s).toString(), u"Nie"_s);
+        QCOMPARE(dialog.properties.value(u"confirmText"_s).toString(), u"Dodaj"_s);
+        QVERIFY(dialog.dismissible);
+        QCOMPARE(f.repository.accounts().size(), accounts);
+        QCOMPARE(f.notices(), notices);
+    }
+
+    void manualEntry_data() {
+        QTest::addColumn<QString>("issuer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("issuer") << u"Bank"_s << u"jan"_s << u"Dodano: Bank"_s;
+        QTest::newRow("no issuer: the name") << QString() << u"jan"_s << u"Dodano: jan"_s;
+        QTest::newRow("neither") << QString() << QString() << u"Dodano: "_s;
+    }
+    void manualEntry() {
+        QFETCH(QString, issuer);
+        QFETCH(QString, name);
+        QFETCH(QString, notice);
+        AddFixture f;
+        const OtpAccount account = quenvo::test::accountNamed(issuer, name);
+        f.host.answers = {choice(quenvo::add_account::manual), QVariant::fromValue(account)};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        const UiHost::Request &page = f.host.requests.last();
+        QCOMPARE(page.presentation, UiHost::Presentation::page);
+        QCOMPARE(page.component, component(u"add/ManualEntryScreen.qml"_s));
+        QCOMPARE(page.properties.value(u"host"_s).value<QObject *>(), &f.host);
+        QCOMPARE(f.notices(), QStringList{notice});
+        QCOMPARE(f.repository.accounts(), QList<OtpAccount>{account});
+    }
+
+    void manualEntryLeft() {
+        AddFixture f;
+        f.host.answers = {choice(quenvo::add_account::manual), std::nullopt};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 2);
+        QVERIFY(f.host.notices.isEmpty());
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
+    void scanAndTransfer() {
+        AddFixture f;
+        f.host.answers = {choice(quenvo::add_account::scan), QVariant(bankLink)};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.last().component, component(u"add/ScanQrScreen.qml"_s));
+        QCOMPARE(f.notices(), QStringList{u"Dodano: Bank"_s});
+
+        // The transfer screen stores what it receives itself; nothing follows its page.
+        f.host.answers = {choice(quenvo::add_account::transfer), QVariant(bankLink)};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        const UiHost::Request &page = f.host.requests.last();
+        QCOMPARE(page.component, component(u"transfer/TransferReceiveScreen.qml"_s));
+        QCOMPARE(page.properties.value(u"repository"_s).value<QObject *>(), &f.repository);
+        QCOMPARE(f.notices().size(), 1);
+        QCOMPARE(f.repository.accounts().size(), 1);
+    }
+
+    void storeFails_data() {
+        QTest::addColumn<bool>("duplicate");
+        QTest::newRow("first write") << false;
+        QTest::newRow("write after Dodaj") << true;
+    }
+    void storeFails() {
+        QFETCH(bool, duplicate);
+        AddFixture f;
+        if (duplicate) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
+        const QMap<QString, QString> before = f.store.entries;
+        f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink), QVariant(true)};
+        // A duplicate is refused before anything is written: the write that fails is Dodaj's.
+        f.store.failNext(Operation::write);
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.notices(), QStringList{u"Nie udało się zapisać konta."_s});
+        QCOMPARE(f.repository.accounts().size(), duplicate ? 1 : 0);
+        QCOMPARE(f.store.entries, before);
+    }
+
+    // After each wait, a flow whose screen has gone ends without showing anything more.
+    void screenGone_data() {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("accounts");
+        QTest::newRow("sheet") << u"sheet"_s << 0;
+        QTest::newRow("file dialog") << u"file"_s << 0;
+        QTest::newRow("paste dialog") << u"paste"_s << 0;
+        QTest::newRow("manual page") << u"manual"_s << 0;
+        QTest::newRow("duplicate dialog") << u"duplicate"_s << 1;
+        // What was being stored is stored; only the notice is left out.
+        QTest::newRow("store") << u"store"_s << 1;
+    }
+    void screenGone() {
+        QFETCH(QString, wait);
+        QFETCH(int, accounts);
+        AddFixture f;
+        const QString image = f.file(u"shot.png"_s, screenshotWith(bankLink));
+        if (wait == u"duplicate"_s) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
+        if (wait == u"file"_s) f.host.answers = {choice(quenvo::add_account::image)};
+        if (wait == u"paste"_s || wait == u"manual"_s) f.host.answers = {choice(wait)};
+        if (wait == u"duplicate"_s || wait == u"store"_s)
+            f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink)};
+        if (wait == u"store"_s) f.store.hold(Operation::write);
+
+        auto flow = showAddAccountOptions(f.context(), f.repository);
+        const qsizetype requests = f.host.requests.size();
+        f.screen.reset();
+        if (wait == u"sheet"_s) f.host.answer(choice(quenvo::add_account::paste));
+        if (wait == u"file"_s) f.host.answerFile(image);
+        if (wait == u"paste"_s) f.host.answer(QVariant(bankLink));
+        if (wait == u"manual"_s)
+            f.host.answer(QVariant::fromValue(quenvo::test::accountNamed(u"Bank"_s, {})));
+        if (wait == u"duplicate"_s) f.host.answer(QVariant(true));
+        if (wait == u"store"_s) f.store.release();
+        runTask(std::move(flow));
+
+        QCOMPARE(f.host.requests.size(), requests);
+        QVERIFY(f.host.notices.isEmpty());
+        QCOMPARE(f.repository.accounts().size(), accounts);
+    }
+};
+
+QTEST_MAIN(TestAddAccountFlows)
+#include "test_add_account_flows.moc"
