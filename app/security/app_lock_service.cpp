@@ -154,9 +154,11 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
     if (lockedUntil()) co_return PinLockedOut{};
 
     const PinHash stored = *_pinHash;
+    const quint64 erases = _erases;
     const bool matches = co_await _hasher.verify(std::move(pin), stored);
-    // Everything was erased, or a new PIN set, while this PIN was being checked.
-    if (_pinHash != stored) throw StateError(u"PIN nie jest ustawiony"_s);
+    // Everything was erased (or is being erased), or a new PIN set, while this PIN was being
+    // checked.
+    if (_pinHash != stored || _erases != erases) throw StateError(u"PIN nie jest ustawiony"_s);
     if (matches) {
         co_await _resetFailures();
         _state = AppLockState::unlocked;
@@ -186,9 +188,10 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
 
 QCoro::Task<bool> AppLockService::unlockWithBiometrics() {
     if (!_biometricsEnabled || _state != AppLockState::locked) co_return false;
+    const quint64 erases = _erases;
     const bool verified = co_await _biometricAuth.authenticate(unlockReason);
-    // Erased or unlocked by other means while the system was asking.
-    if (_state != AppLockState::locked) co_return false;
+    // Erased (or being erased) or unlocked by other means while the system was asking.
+    if (_state != AppLockState::locked || _erases != erases) co_return false;
     if (verified) {
         co_await _resetFailures();
         _state = AppLockState::unlocked;
@@ -235,6 +238,7 @@ void AppLockService::lock() {
 }
 
 QCoro::Task<> AppLockService::resetEverything() {
+    ++_erases;
     co_await _store.deleteAll();
     _pinHash.reset();
     _biometricsEnabled = false;

@@ -118,6 +118,8 @@ private:
     std::optional<DateTime> _failureUntil;
     qint64 _autoLockSeconds = 0;
     bool _failuresDamaged = false;
+    // Raised when an erase starts, so that a PIN check finishing during it cannot unlock.
+    quint64 _erases = 0;
 };
 
 using AppLockState = AppLockService::AppLockState;

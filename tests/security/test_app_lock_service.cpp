@@ -663,6 +663,22 @@ private Q_SLOTS:
         QVERIFY(fixture.store.entries.isEmpty());
     }
 
+    // The check finishes while the store is still being emptied: it must not unlock then.
+    void aPinCheckFinishingDuringAnEraseDoesNotUnlock() {
+        Fixture fixture;
+        AppLockService &service = fixture.start();
+        fixture.store.hold(quenvo::test::MemoryKeyValueStore::Operation::deleteAll);
+        QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
+        QCoro::Task<> erasing = service.resetEverything();
+        QTRY_VERIFY(checking.isReady());
+        QCOMPARE(service.state(), AppLockState::locked);
+        fixture.store.release();
+        runTask(std::move(erasing));
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(checking)));
+        QCOMPARE(service.state(), AppLockState::needsSetup);
+        QVERIFY(fixture.store.entries.isEmpty());
+    }
+
     void resetEverythingEmptiesTheStore() {
         Fixture fixture;
         fixture.store.entries.insert(StoreKeys::accounts, u"[]"_s);
