@@ -5,8 +5,7 @@
 
 namespace quenvo::host::windows {
 
-bool TitleBarThemeFilter::nativeEventFilter(const QByteArray &eventType, void *message,
-                                            qintptr *) {
+bool TitleBarThemeFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
     if (eventType != "windows_generic_MSG") return false;
     const auto *msg = static_cast<const MSG *>(message);
     if (msg->hwnd == _window && isThemeChangeMessage(msg->message, msg->wParam, msg->lParam))

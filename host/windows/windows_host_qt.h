@@ -16,7 +16,8 @@ namespace quenvo::host::windows {
 // application (QCoreApplication::installNativeEventFilter) for as long as the window lives.
 class TitleBarThemeFilter final : public QAbstractNativeEventFilter {
 public:
-    explicit TitleBarThemeFilter(HWND window) : _window(window) {}
+    explicit TitleBarThemeFilter(HWND window)
+        : _window(window) {}
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
