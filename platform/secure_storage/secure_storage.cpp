@@ -3,7 +3,7 @@
 #include "platform/plugin_api/protected_storage.h"
 
 #ifdef Q_OS_WIN
-#include <stdexcept>
+#include "windows/dpapi_storage.h"
 #else
 #include "linux/libsecret_storage.h"
 #endif
@@ -12,8 +12,7 @@ namespace quenvo::platform {
 
 void registerSecureStorage(PluginRegistrar &registrar) {
 #ifdef Q_OS_WIN
-    (void)registrar;
-    throw std::runtime_error("the Windows protected store is not built yet");
+    registrar.publish<ProtectedStorage>(std::make_shared<DpapiStorage>());
 #else
     // Connecting waits for the first operation, so a keyring that starts later is still found.
     registrar.publish<ProtectedStorage>(std::make_shared<LibsecretStorage>());
