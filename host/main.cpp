@@ -19,6 +19,10 @@
 #include <memory>
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include "host/windows/windows_host_qt.h"
+#endif
+
 using namespace Qt::StringLiterals;
 using quenvo::platform::PluginRegistrar;
 using quenvo::platform::PluginRegistry;
@@ -43,6 +47,10 @@ void registerPlugin(PluginRegistry &registry, const QString &name,
 
 // The command line without the program name.
 QStringList applicationArguments() {
+#ifdef Q_OS_WIN
+    // Split and converted by the system's rules, not by Qt's.
+    return quenvo::host::windows::applicationArguments();
+#endif
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     return arguments;
@@ -80,7 +88,8 @@ void revealAfterFirstFrame(QQuickWindow &window) {
 
 int main(int argc, char *argv[]) {
 #ifdef Q_OS_WIN
-    // The console, the DPI awareness and the title bar's theme are set up here.
+    // Output goes to the console of whoever started the program, if there is one.
+    quenvo::host::windows::attachConsole();
 #endif
     QGuiApplication application(argc, argv);
     // Before the engine exists: the style cannot change once controls are loaded.
@@ -99,8 +108,17 @@ int main(int argc, char *argv[]) {
         QQuickWindow *window = loadWindow(engine, applicationArguments());
         if (!window) return 1;
         window->setTitle(u"Quenvo Auth"_s);
+#ifdef Q_OS_WIN
+        // Placed for its monitor's DPI, with the system's title bar theme, before it shows.
+        quenvo::host::windows::prepareMainWindow(
+            *window, {windowOrigin.x(), windowOrigin.y(), windowSize.width(), windowSize.height()});
+        quenvo::host::windows::TitleBarThemeFilter themeFilter(
+            reinterpret_cast<HWND>(window->winId()));
+        application.installNativeEventFilter(&themeFilter);
+#else
         window->setPosition(windowOrigin);
         window->resize(windowSize);
+#endif
         revealAfterFirstFrame(*window);
         status = QGuiApplication::exec();
     }
