@@ -43,6 +43,13 @@ const QString &storedRightPin() {
     return text;
 }
 
+// At full strength: checking it takes long enough that a test can act while it runs.
+const QString &storedStrongPin() {
+    static const QString text =
+        QString::fromUtf8(quenvo::json::dump(runTask(PinHasher().hash(rightPin)).toJson()));
+    return text;
+}
+
 QString failuresEntry(qint64 count, const std::optional<DateTime> &until) {
     quenvo::Json json = quenvo::Json::object();
     json["count"] = count;
@@ -654,9 +661,11 @@ private Q_SLOTS:
     // Erasing everything while a PIN is being checked must not leave the application unlocked
     // without a PIN.
     void erasingDuringAPinCheckDoesNotUnlock() {
-        Fixture fixture;
+        Fixture fixture(false);
+        fixture.store.entries.insert(StoreKeys::lockPin, storedStrongPin());
         AppLockService &service = fixture.start();
         QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
+        QVERIFY(!checking.isReady());
         runTask(service.resetEverything());
         QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(checking)));
         QCOMPARE(service.state(), AppLockState::needsSetup);
@@ -665,10 +674,12 @@ private Q_SLOTS:
 
     // The check finishes while the store is still being emptied: it must not unlock then.
     void aPinCheckFinishingDuringAnEraseDoesNotUnlock() {
-        Fixture fixture;
+        Fixture fixture(false);
+        fixture.store.entries.insert(StoreKeys::lockPin, storedStrongPin());
         AppLockService &service = fixture.start();
         fixture.store.hold(quenvo::test::MemoryKeyValueStore::Operation::deleteAll);
         QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
+        QVERIFY(!checking.isReady());
         QCoro::Task<> erasing = service.resetEverything();
         QTRY_VERIFY(checking.isReady());
         QCOMPARE(service.state(), AppLockState::locked);
@@ -706,9 +717,7 @@ private Q_SLOTS:
     // event loop goes on: the task is still pending after the call, and a 10 ms timer fires.
     void eventLoopKeepsTurningWhilePinIsChecked() {
         Fixture fixture(false);
-        fixture.store.entries.insert(
-            StoreKeys::lockPin,
-            QString::fromUtf8(quenvo::json::dump(runTask(PinHasher().hash(rightPin)).toJson())));
+        fixture.store.entries.insert(StoreKeys::lockPin, storedStrongPin());
         AppLockService &service = fixture.start();
         int ticks = 0;
         QTimer timer;
