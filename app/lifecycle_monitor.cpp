@@ -1,6 +1,7 @@
 #include "lifecycle_monitor.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QtGlobal>
 
 #if QT_CONFIG(dbus)
@@ -20,7 +21,28 @@ LifecycleMonitor::LifecycleMonitor(QWindow &window, QObject *parent)
     , _window(&window) {
     connect(&window, &QWindow::activeChanged, this, &LifecycleMonitor::_update);
     connect(&window, &QWindow::visibilityChanged, this, &LifecycleMonitor::_update);
+    window.installEventFilter(this);
     _watchSession();
+}
+
+bool LifecycleMonitor::eventFilter(QObject *watched, QEvent *event) {
+    // logind asks the locker to lock but says nothing once the user has unlocked at it, and
+    // some lockers announce nothing themselves; input that reaches the window shows that the
+    // session is open again.
+    if (_sessionLocked) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::KeyPress:
+            _sessionLocked = false;
+            _update();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LifecycleMonitor::_update() {

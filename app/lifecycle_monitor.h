@@ -21,6 +21,8 @@ public:
 
     Level level() const { return _level; }
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void stepped(quenvo::LifecycleMonitor::Level level);
 

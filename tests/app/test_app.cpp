@@ -4,6 +4,7 @@
 #include "app.h"
 #include "core/json.h"
 #include "data/secure_key_value_store.h"
+#include "lifecycle_monitor.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_ui_host.h"
@@ -29,6 +30,7 @@ using quenvo::AccountRepository;
 using quenvo::AppLockService;
 using quenvo::AppLockState;
 using quenvo::ClipboardService;
+using quenvo::LifecycleMonitor;
 using quenvo::OtpAccount;
 using quenvo::QuenvoAuthApp;
 using quenvo::StorageError;
@@ -292,6 +294,44 @@ private Q_SLOTS:
         shell.time.suspend(20s);
         shell.app->onLifecycle(Lifecycle::resumed);
         QCOMPARE(shell.lock->state(), AppLockState::locked);
+    }
+
+    // The window's and the session's events as the application's life-cycle steps.
+    void lifecycleOfTheWindowAndTheSession() {
+        using Level = LifecycleMonitor::Level;
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        LifecycleMonitor monitor(window);
+        QList<Level> steps;
+        connect(&monitor, &LifecycleMonitor::stepped, this,
+                [&steps](Level level) { steps.append(level); });
+
+        window.showMinimized();
+        QTRY_COMPARE(steps, (QList<Level>{Level::inactive, Level::hidden, Level::paused}));
+        steps.clear();
+        window.showNormal();
+        window.requestActivate();
+        QTRY_COMPARE(steps, (QList<Level>{Level::hidden, Level::inactive, Level::resumed}));
+        steps.clear();
+
+        // logind's lock request; the unlock at the locker is never announced, the next input
+        // in the window is the sign that the session is open again.
+        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onSessionLock"));
+        QCOMPARE(steps, (QList<Level>{Level::inactive, Level::hidden, Level::paused}));
+        steps.clear();
+        QTest::mouseMove(&window, QPoint(20, 20));
+        QCOMPARE(monitor.level(), Level::paused);
+        QTest::keyClick(&window, Qt::Key_5);
+        QCOMPARE(steps, (QList<Level>{Level::hidden, Level::inactive, Level::resumed}));
+        steps.clear();
+
+        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onScreenSaverActive", Q_ARG(bool, true)));
+        QCOMPARE(monitor.level(), Level::paused);
+        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onScreenSaverActive", Q_ARG(bool, false)));
+        QCOMPARE(monitor.level(), Level::resumed);
     }
 
     void inactiveCoversWithoutLocking() {
