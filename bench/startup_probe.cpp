@@ -3,11 +3,8 @@
 // started the same way. Prints "<CLOCK_MONOTONIC ns> <resident KiB>" and ends.
 //
 //   quenvo_startup_probe app|label <data folder>
+#include "host/platform_plugins.h"
 #include "platform/plugin_api/plugin_registry.h"
-#include "platform/plugin_api/protected_storage.h"
-#include "platform/plugin_api/user_verification.h"
-#include "platform/secure_storage/secure_storage.h"
-#include "platform/user_verification/user_verification.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,10 +16,8 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <exception>
 
 using namespace Qt::StringLiterals;
-using quenvo::platform::PluginRegistrar;
 using quenvo::platform::PluginRegistry;
 
 namespace {
@@ -44,15 +39,6 @@ long long residentKib() {
     return -1;
 }
 
-void registerPlugin(PluginRegistry &registry, const QString &name,
-                    void (*registration)(PluginRegistrar &)) {
-    try {
-        PluginRegistrar registrar = registry.registrarFor(name);
-        registration(registrar);
-    } catch (const std::exception &) {
-    }
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -65,10 +51,7 @@ int main(int argc, char *argv[]) {
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(u"Material"_s);
     PluginRegistry plugins;
-    registerPlugin(plugins, QString(quenvo::platform::ProtectedStorage::pluginName),
-                   quenvo::platform::registerSecureStorage);
-    registerPlugin(plugins, QString(quenvo::platform::UserVerification::pluginName),
-                   quenvo::platform::registerUserVerification);
+    quenvo::host::registerPlatformPlugins(plugins);
 
     QQmlApplicationEngine engine;
     plugins.attachTo(engine);

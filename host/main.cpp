@@ -1,11 +1,8 @@
 // The host: creates the application, registers the platform plug-ins, starts the engine with
 // the application module from data/ beside the executable and shows its window once the
 // first frame is drawn.
+#include "host/platform_plugins.h"
 #include "platform/plugin_api/plugin_registry.h"
-#include "platform/plugin_api/protected_storage.h"
-#include "platform/plugin_api/user_verification.h"
-#include "platform/secure_storage/secure_storage.h"
-#include "platform/user_verification/user_verification.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -13,9 +10,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStringList>
-#include <QtDebug>
 
-#include <exception>
 #include <memory>
 #include <utility>
 
@@ -24,26 +19,12 @@
 #endif
 
 using namespace Qt::StringLiterals;
-using quenvo::platform::PluginRegistrar;
 using quenvo::platform::PluginRegistry;
 
 namespace {
 
 constexpr QPoint windowOrigin{10, 10};
 constexpr QSize windowSize{1280, 720};
-
-// A plug-in that fails to register leaves its service unavailable; the application says so
-// where it needs it, so start-up goes on.
-void registerPlugin(PluginRegistry &registry, const QString &name,
-                    void (*registration)(PluginRegistrar &)) {
-    try {
-        PluginRegistrar registrar = registry.registrarFor(name);
-        registration(registrar);
-    } catch (const std::exception &error) {
-        qDebug().noquote().nospace()
-            << "plug-in " << name << " failed to register: " << error.what();
-    }
-}
 
 // The command line without the program name.
 QStringList applicationArguments() {
@@ -96,10 +77,7 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(u"Material"_s);
 
     PluginRegistry plugins;
-    registerPlugin(plugins, QString(quenvo::platform::ProtectedStorage::pluginName),
-                   quenvo::platform::registerSecureStorage);
-    registerPlugin(plugins, QString(quenvo::platform::UserVerification::pluginName),
-                   quenvo::platform::registerUserVerification);
+    quenvo::host::registerPlatformPlugins(plugins);
 
     int status = 0;
     {
