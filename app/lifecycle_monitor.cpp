@@ -1,10 +1,14 @@
 #include "lifecycle_monitor.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QtGlobal>
 
-#if QT_CONFIG(dbus)
+#include <functional>
+#include <utility>
+
+#ifdef QUENVO_SESSION_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -12,9 +16,42 @@
 #include <QDBusPendingReply>
 #endif
 
+#ifdef Q_OS_WIN
+#include "windows/session_notifications.h"
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
+
+#ifdef Q_OS_WIN
+namespace {
+
+class SessionLockFilter final : public QAbstractNativeEventFilter {
+public:
+    SessionLockFilter(HWND window, std::function<void(bool locked)> onChange)
+        : _window(window)
+        , _onChange(std::move(onChange))
+        , _notifications(window) {}
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        if (eventType != "windows_generic_MSG") return false;
+        const auto *msg = static_cast<const MSG *>(message);
+        if (msg->hwnd != _window) return false;
+        const windows::SessionChange change = windows::sessionChangeOf(msg->message, msg->wParam);
+        if (change != windows::SessionChange::none)
+            _onChange(change == windows::SessionChange::locked);
+        return false;
+    }
+
+private:
+    HWND _window;
+    std::function<void(bool)> _onChange;
+    windows::SessionNotifications _notifications;
+};
+
+} // namespace
+#endif
 
 LifecycleMonitor::LifecycleMonitor(QWindow &window, QObject *parent)
     : QObject(parent)
@@ -24,6 +61,8 @@ LifecycleMonitor::LifecycleMonitor(QWindow &window, QObject *parent)
     window.installEventFilter(this);
     _watchSession();
 }
+
+LifecycleMonitor::~LifecycleMonitor() = default;
 
 bool LifecycleMonitor::eventFilter(QObject *watched, QEvent *event) {
     // logind asks the locker to lock but says nothing once the user has unlocked at it, and
@@ -76,6 +115,18 @@ void LifecycleMonitor::_onSessionUnlock() {
 }
 
 void LifecycleMonitor::_watchSession() {
+#ifdef Q_OS_WIN
+    // Without the notifications (the system refused them) the window alone counts.
+    auto filter = std::make_unique<SessionLockFilter>(
+        reinterpret_cast<HWND>(_window->winId()), [this](bool locked) {
+            // Out of the system's message dispatch, so that what the step sets off runs as any
+            // other event does.
+            QMetaObject::invokeMethod(
+                this, [this, locked] { _onScreenSaverActive(locked); }, Qt::QueuedConnection);
+        });
+    QCoreApplication::instance()->installNativeEventFilter(filter.get());
+    _sessionFilter = std::move(filter);
+#endif
 #ifdef QUENVO_SESSION_DBUS
     // The desktop's screen locker says when it covers the session; logind says when the
     // session itself is locked. Neither is required: without them the window alone counts.

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <memory>
+
+class QAbstractNativeEventFilter;
+
 namespace quenvo {
 
 // The application's life-cycle on the desktop, from its window and the session. Focus in
@@ -18,6 +22,7 @@ public:
     enum class Level { resumed, inactive, hidden, paused };
 
     explicit LifecycleMonitor(QWindow &window, QObject *parent = nullptr);
+    ~LifecycleMonitor() override;
 
     Level level() const { return _level; }
 
@@ -38,6 +43,8 @@ private:
     QPointer<QWindow> _window;
     Level _level = Level::resumed;
     bool _sessionLocked = false;
+    // Windows: the session's lock as the system reports it to the window.
+    std::unique_ptr<QAbstractNativeEventFilter> _sessionFilter;
 };
 
 } // namespace quenvo

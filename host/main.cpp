@@ -31,10 +31,11 @@ QStringList applicationArguments() {
 #ifdef Q_OS_WIN
     // Split and converted by the system's rules, not by Qt's.
     return quenvo::host::windows::applicationArguments();
-#endif
+#else
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     return arguments;
+#endif
 }
 
 // Null when the module or its window cannot be created.
