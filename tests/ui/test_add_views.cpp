@@ -197,7 +197,13 @@ private Q_SLOTS:
         QCOMPARE(text(item(u"totpSegment"_s)), u"Czasowy (TOTP)"_s);
         QVERIFY(item(u"totpSegment"_s)->property("checked").toBool());
         QVERIFY(isShown(item(u"periodBox"_s)));
-        click(window(), item(u"hotpSegment"_s));
+        // Exactly one segment stays selected, also when the selected one is pressed again.
+        for (const QString &segment : {u"totpSegment"_s, u"hotpSegment"_s, u"hotpSegment"_s}) {
+            click(window(), item(segment));
+            const bool hotp = segment == u"hotpSegment"_s;
+            QTRY_COMPARE(item(u"hotpSegment"_s)->property("checked").toBool(), hotp);
+            QCOMPARE(item(u"totpSegment"_s)->property("checked").toBool(), !hotp);
+        }
         QTRY_VERIFY(isShown(item(u"counterFieldInput"_s)));
         QVERIFY(!isShown(item(u"periodBox"_s)));
         QCOMPARE(text(item(u"counterFieldInput"_s)), u"0"_s);
