@@ -239,6 +239,7 @@ private Q_SLOTS:
         QTest::newRow("file dialog") << u"file"_s << 0;
         QTest::newRow("paste dialog") << u"paste"_s << 0;
         QTest::newRow("manual page") << u"manual"_s << 0;
+        QTest::newRow("scan page") << u"scan"_s << 0;
         QTest::newRow("duplicate dialog") << u"duplicate"_s << 1;
         // What was being stored is stored; only the notice is left out.
         QTest::newRow("store") << u"store"_s << 1;
@@ -250,7 +251,8 @@ private Q_SLOTS:
         const QString image = f.file(u"shot.png"_s, screenshotWith(bankLink));
         if (wait == u"duplicate"_s) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
         if (wait == u"file"_s) f.host.answers = {choice(quenvo::add_account::image)};
-        if (wait == u"paste"_s || wait == u"manual"_s) f.host.answers = {choice(wait)};
+        if (wait == u"paste"_s || wait == u"manual"_s || wait == u"scan"_s)
+            f.host.answers = {choice(wait)};
         if (wait == u"duplicate"_s || wait == u"store"_s)
             f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink)};
         if (wait == u"store"_s) f.store.hold(Operation::write);
@@ -260,7 +262,7 @@ private Q_SLOTS:
         f.screen.reset();
         if (wait == u"sheet"_s) f.host.answer(choice(quenvo::add_account::paste));
         if (wait == u"file"_s) f.host.answerFile(image);
-        if (wait == u"paste"_s) f.host.answer(QVariant(bankLink));
+        if (wait == u"paste"_s || wait == u"scan"_s) f.host.answer(QVariant(bankLink));
         if (wait == u"manual"_s)
             f.host.answer(QVariant::fromValue(quenvo::test::accountNamed(u"Bank"_s, {})));
         if (wait == u"duplicate"_s) f.host.answer(QVariant(true));

@@ -197,7 +197,13 @@ private Q_SLOTS:
         QCOMPARE(text(item(u"totpSegment"_s)), u"Czasowy (TOTP)"_s);
         QVERIFY(item(u"totpSegment"_s)->property("checked").toBool());
         QVERIFY(isShown(item(u"periodBox"_s)));
-        click(window(), item(u"hotpSegment"_s));
+        // Exactly one segment stays selected, also when the selected one is pressed again.
+        for (const QString &segment : {u"totpSegment"_s, u"hotpSegment"_s, u"hotpSegment"_s}) {
+            click(window(), item(segment));
+            const bool hotp = segment == u"hotpSegment"_s;
+            QTRY_COMPARE(item(u"hotpSegment"_s)->property("checked").toBool(), hotp);
+            QCOMPARE(item(u"totpSegment"_s)->property("checked").toBool(), !hotp);
+        }
         QTRY_VERIFY(isShown(item(u"counterFieldInput"_s)));
         QVERIFY(!isShown(item(u"periodBox"_s)));
         QCOMPARE(text(item(u"counterFieldInput"_s)), u"0"_s);
@@ -235,16 +241,23 @@ private Q_SLOTS:
     // The real dialog answers through the same path as every shown component; a test (or an
     // end-to-end run driving the dialog) accepts it.
     void fileDialogs() {
+        QTemporaryDir folder;
+        const QString shot = folder.filePath(u"shot.png"_s);
+        for (const QString &name : {u"shot.png"_s, u"IMG_0001.GIF"_s, u"notes.txt"_s})
+            QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
         auto picked = std::make_shared<Answer<std::optional<QString>>>();
         auto pick = keep(_harness->host()->pickFile({u"png"_s, u"gif"_s}), picked);
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
-        QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{u"*.png *.gif"_s});
+        QCOMPARE(dialog->property("nameFilters").toStringList(),
+                 QStringList{u"(*.png *.PNG *.gif *.GIF)"_s});
         QCOMPARE(dialog->property("fileMode").toInt(), 0); // FileDialog.OpenFile
         QTRY_VERIFY(dialog->property("visible").toBool());
-        QTemporaryDir folder;
-        const QString shot = folder.filePath(u"shot.png"_s);
-        QFile(shot).open(QIODevice::WriteOnly);
+        // Upper-case extensions are listed too; other files are not.
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = item(u"fileDialogListView"_s)));
+        QTRY_COMPARE(list->property("count").toInt(), 2);
         // What the dialog reports once the user has chosen the file; Qt's own dialog takes
         // its choice from its list, which a test cannot fill in time.
         dialog->setProperty("selectedFile", QUrl::fromLocalFile(shot));

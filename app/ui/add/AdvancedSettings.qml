@@ -29,6 +29,8 @@ ColumnLayout {
                 text: modelData.text
                 font: Theme.labelLarge
                 checkable: true
+                // Pressing the selected segment again must not leave neither selected.
+                autoExclusive: true
                 checked: advanced.entry.hotp === modelData.hotp
                 onClicked: advanced.entry.hotp = modelData.hotp
                 Accessible.onPressAction: clicked()

@@ -59,11 +59,15 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
 
 QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions) {
     QStringList patterns;
-    for (const QString &extension : extensions)
-        patterns.append(u"*."_s + extension);
-    // Without a filter of its own the dialog lists every file.
+    // The dialogs of Linux match case-sensitively; a camera names its photos IMG_0001.JPG.
+    for (const QString &extension : extensions) {
+        patterns.append(u"*."_s + extension.toLower());
+        patterns.append(u"*."_s + extension.toUpper());
+    }
+    // Without a filter of its own the dialog lists every file. Qt's own dialog reads the
+    // patterns only from between parentheses; the label before them stays empty.
     const QStringList filters =
-        patterns.isEmpty() ? QStringList() : QStringList{patterns.join(u' ')};
+        patterns.isEmpty() ? QStringList() : QStringList{u'(' + patterns.join(u' ') + u')'};
     QVariantMap properties{{u"saving"_s, false}, {u"nameFilters"_s, filters}};
     co_return co_await _chooseFile(std::move(properties));
 }
