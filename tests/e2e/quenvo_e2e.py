@@ -67,6 +67,15 @@ def _showing(node):
         return False
 
 
+def first_with_role(node, role):
+    return next((n for n in _walk(node) if n.getRole() == role), None)
+
+
+def text_of(node):
+    """What a text field holds (its accessible name is its label, not its content)."""
+    return node.queryText().getText(0, -1)
+
+
 class App:
     """One running quenvo_auth."""
 
@@ -121,17 +130,32 @@ class App:
         """Every non-empty accessible name on screen, in tree order."""
         return [_name(n) for n in _walk(self.accessible()) if _name(n) and _showing(n)]
 
-    def find(self, text, exact=True):
-        for node in _walk(self.accessible()):
+    def find(self, text, exact=True, inside=None):
+        """The first shown element named `text`; `inside`: only within that element (a dialog
+        whose buttons share their names with the page's)."""
+        for node in _walk(inside or self.accessible()):
             name = _name(node)
             if (name == text if exact else text in name) and _showing(node):
                 return node
         return None
 
-    def wait_for_text(self, text, exact=True, timeout=TIMEOUT):
+    def find_all(self, text, exact=True):
+        return [node for node in _walk(self.accessible())
+                if (_name(node) == text if exact else text in _name(node)) and _showing(node)]
+
+    def dialog(self, title):
+        """The shown dialog titled `title`."""
+        node = self.wait_for_text(title)
+        while node is not None and node.getRole() != pyatspi.ROLE_DIALOG:
+            node = node.parent
+        if node is None:
+            raise E2eFailure(f"{title!r} is not in a dialog")
+        return node
+
+    def wait_for_text(self, text, exact=True, timeout=TIMEOUT, inside=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            node = self.find(text, exact)
+            node = self.find(text, exact, inside)
             if node is not None:
                 return node
             if self.process.poll() is not None:
@@ -155,9 +179,14 @@ class App:
         self.focus()
         _xdotool("type", "--window", self.window_id, "--delay", str(delay_ms), text)
 
-    def click(self, text, exact=True):
+    def key(self, *keys):
+        """Key combinations as xdotool names them: "ctrl+v", "Return"."""
+        self.focus()
+        _xdotool("key", "--window", self.window_id, *keys)
+
+    def click(self, text, exact=True, inside=None):
         """A real pointer click on the centre of the element named `text`."""
-        node = self.wait_for_text(text, exact)
+        node = self.wait_for_text(text, exact, inside=inside)
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y = box.x + box.width // 2, box.y + box.height // 2
         _xdotool("mousemove", "--sync", str(x), str(y))
@@ -211,6 +240,7 @@ class Session:
         self.output = output_folder
         self.test_name = test_name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
         self.apps = []
+        self.helpers = []
         self._shots = 0
         os.makedirs(self.output, exist_ok=True)
 
@@ -222,6 +252,10 @@ class Session:
             if app.process.poll() is None:
                 app.process.kill()
                 app.process.wait()
+        for process in self.helpers:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         return False
 
     def start(self, *arguments):
@@ -233,6 +267,34 @@ class Session:
         self.apps.append(app)
         app._wait_window()
         return app
+
+    def clipboard(self):
+        """The system clipboard's text, or None when nobody offers one."""
+        # A request that crosses the owner's change of the clipboard can go unanswered, and
+        # xclip would wait for it forever: ask again.
+        for _ in range(5):
+            try:
+                result = subprocess.run(["xclip", "-selection", "clipboard", "-out"],
+                                        capture_output=True, timeout=2)
+            except subprocess.TimeoutExpired:
+                continue
+            return result.stdout.decode("utf-8") if result.returncode == 0 else None
+        raise E2eFailure("the clipboard's owner does not answer")
+
+    def copy_elsewhere(self, text):
+        """Puts `text` on the clipboard as another program would; it offers it until someone
+        else takes the clipboard over."""
+        process = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.helpers.append(process)
+        process.stdin.write(text.encode("utf-8"))
+        process.stdin.close()
+        deadline = time.monotonic() + TIMEOUT
+        while self.clipboard() != text:
+            if time.monotonic() > deadline:
+                raise E2eFailure("xclip did not take the clipboard")
+            time.sleep(0.05)
 
     def screen_locker(self, active):
         """What the desktop's screen locker announces on the (private) session bus."""

@@ -1,4 +1,5 @@
-"""Turns an X window dump (xwd, 24/32-bit ZPixmap) into a PNG, with the standard library only."""
+"""Turns an X window dump (xwd, 24/32-bit ZPixmap) into a PNG, and writes PNGs of RGB rows, with
+the standard library only."""
 import struct
 import zlib
 
@@ -29,6 +30,11 @@ def xwd_to_png(xwd_path, png_path):
             rgb[1::3] = line[first + 1::step]
             rgb[2::3] = line[first + 2::step]
         rows += rgb
+    write_png(png_path, width, height, rows)
+
+
+def write_png(png_path, width, height, rows):
+    """`rows`: per row a filter byte (0) and width × 3 bytes of red, green, blue."""
 
     def chunk(kind, body):
         return (struct.pack(">I", len(body)) + kind + body +
