@@ -161,6 +161,7 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
     if (_pinHash != stored || _erases != erases) throw StateError(u"PIN nie jest ustawiony"_s);
     if (matches) {
         co_await _resetFailures();
+        if (_erases != erases) throw StateError(u"PIN nie jest ustawiony"_s);
         _state = AppLockState::unlocked;
         Q_EMIT changed();
         co_return pinOk;
@@ -194,6 +195,7 @@ QCoro::Task<bool> AppLockService::unlockWithBiometrics() {
     if (_state != AppLockState::locked || _erases != erases) co_return false;
     if (verified) {
         co_await _resetFailures();
+        if (_erases != erases) co_return false;
         _state = AppLockState::unlocked;
         Q_EMIT changed();
     }

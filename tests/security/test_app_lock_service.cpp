@@ -690,6 +690,20 @@ private Q_SLOTS:
         QVERIFY(fixture.store.entries.isEmpty());
     }
 
+    // The PIN matched and its failures are being cleared when the erase runs to its end.
+    void anEraseWhileAMatchedPinClearsItsFailuresWins() {
+        Fixture fixture;
+        AppLockService &service = fixture.start();
+        fixture.store.hold(quenvo::test::MemoryKeyValueStore::Operation::remove);
+        QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
+        QTRY_COMPARE(fixture.store.heldCount(), 1);
+        QCoro::Task<> erasing = service.resetEverything();
+        runTask(std::move(erasing));
+        fixture.store.release();
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(checking)));
+        QCOMPARE(service.state(), AppLockState::needsSetup);
+    }
+
     void resetEverythingEmptiesTheStore() {
         Fixture fixture;
         fixture.store.entries.insert(StoreKeys::accounts, u"[]"_s);
