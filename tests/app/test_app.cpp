@@ -63,6 +63,14 @@ QString storedAccounts(int count) {
     return QString::fromUtf8(quenvo::json::dump(array));
 }
 
+// A flow waiting on a dialog of its screen, as the screens' flows do.
+QCoro::Task<> confirmRename(quenvo::ScreenContext ctx, bool &done, std::optional<bool> &out) {
+    quenvo::ConfirmOptions options;
+    options.title = u"Zmienić nazwę?"_s;
+    out = co_await quenvo::confirm(ctx, options);
+    done = true;
+}
+
 // A store whose next read fails the way the protected store does.
 class RefusingStore final : public MemoryKeyValueStore {
 public:
@@ -388,14 +396,7 @@ private Q_SLOTS:
         QObject screen;
         bool answered = false;
         std::optional<bool> answer;
-        auto flow = [](quenvo::ScreenContext ctx, bool &done,
-                       std::optional<bool> &out) -> QCoro::Task<> {
-            quenvo::ConfirmOptions options;
-            options.title = u"Zmienić nazwę?"_s;
-            out = co_await quenvo::confirm(ctx, options);
-            done = true;
-        };
-        auto running = flow(quenvo::ScreenContext(&screen, &shell.host), answered, answer);
+        auto running = confirmRename(quenvo::ScreenContext(&screen, &shell.host), answered, answer);
         QCOMPARE(shell.host.waitingCount(), 1);
         const int closed = shell.host.closeAllCount;
         shell.lock->lock();
@@ -510,14 +511,7 @@ private Q_SLOTS:
 
         bool answered = false;
         std::optional<bool> answer;
-        auto flow = [](quenvo::ScreenContext ctx, bool &done,
-                       std::optional<bool> &out) -> QCoro::Task<> {
-            quenvo::ConfirmOptions options;
-            options.title = u"Zmienić nazwę?"_s;
-            out = co_await quenvo::confirm(ctx, options);
-            done = true;
-        };
-        auto running = flow(quenvo::ScreenContext(accounts, host), answered, answer);
+        auto running = confirmRename(quenvo::ScreenContext(accounts, host), answered, answer);
         QVERIFY(window->findChild<QObject *>(u"confirmDialog"_s));
         auto pushed =
             quenvo::push(quenvo::ScreenContext(accounts, host),
