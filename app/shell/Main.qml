@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quenvo.App
+import Quenvo.Ui
 
 // The application's window: what the lock state calls for, the notice bar and the cover.
 ApplicationWindow {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quenvo.App
+import Quenvo.Ui
 
 // The loading screen, and the cover while the application is not in the foreground.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quenvo.App
+import Quenvo.Ui
 
 // What the window shows when the application cannot read its settings at start.
 Page {

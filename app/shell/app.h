@@ -3,10 +3,10 @@
 #include "core/date_time.h"
 #include "core/timer_source.h"
 #include "data/account_repository.h"
+#include "framework/async_callback.h"
+#include "framework/ui_host.h"
 #include "security/app_lock_service.h"
 #include "services/clipboard_service.h"
-#include "widgets/async_callback.h"
-#include "widgets/ui_host.h"
 
 #include <QCoroTask>
 #include <QObject>

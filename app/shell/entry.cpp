@@ -1,7 +1,7 @@
 #include "entry.h"
 
+#include "framework/ui_setup.h"
 #include "platform/plugin_api/plugin_registry.h"
-#include "widgets/ui_setup.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

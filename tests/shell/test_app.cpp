@@ -4,6 +4,8 @@
 #include "app.h"
 #include "core/json.h"
 #include "data/secure_key_value_store.h"
+#include "framework/ui_host.h"
+#include "framework/ui_setup.h"
 #include "lifecycle_monitor.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
@@ -12,8 +14,6 @@
 #include "support/run_task.h"
 #include "support/virtual_time.h"
 #include "ui/screen_fixture.h"
-#include "widgets/ui_host.h"
-#include "widgets/ui_setup.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -48,8 +48,9 @@ using Route = QuenvoAuthApp::Route;
 using Lifecycle = QuenvoAuthApp::Lifecycle;
 namespace StoreKeys = quenvo::StoreKeys;
 
-// Generated with the module; referencing it keeps the linker from dropping the registration.
+// Generated with the modules; referencing them keeps the linker from dropping the registrations.
 void qml_register_types_Quenvo_App();
+void qml_register_types_Quenvo_Ui();
 
 namespace {
 
@@ -140,6 +141,7 @@ class TestApp : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         qml_register_types_Quenvo_App();
+        qml_register_types_Quenvo_Ui();
         quenvo::ui::prepareApplication(*qGuiApp);
     }
 

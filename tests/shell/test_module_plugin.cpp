@@ -17,6 +17,7 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData("import QtQuick\n"
                           "import Quenvo.App\n"
+                          "import Quenvo.Ui\n"
                           "Item {\n"
                           "    property color primary: Theme.primary\n"
                           "    PinPad { objectName: \"pad\"; title: \"Wpisz PIN\" }\n"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Edits an account's issuer and name; answers both texts through "Zapisz", nothing otherwise.
 Dialog {

@@ -1,4 +1,4 @@
-#include "transfer/file_helpers.h"
+#include "framework/file_helpers.h"
 
 #include <QCoroFuture>
 #include <QFile>

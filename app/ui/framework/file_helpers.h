@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "widgets/ui_host.h"
+#include "framework/ui_host.h"
 
 #include <QByteArray>
 #include <QCoroTask>

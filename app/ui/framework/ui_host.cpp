@@ -1,11 +1,11 @@
-#include "widgets/ui_host.h"
+#include "framework/ui_host.h"
 
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
 
 QUrl UiHost::componentUrl(const QString &path) {
-    return QUrl(u"qrc:/qt/qml/Quenvo/App/"_s + path);
+    return QUrl(u"qrc:/qt/qml/Quenvo/Ui/"_s + path);
 }
 
 namespace {

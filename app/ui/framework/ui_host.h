@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/pending_result.h"
+#include "framework/pending_result.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "widgets/ui_setup.h"
+#include "framework/ui_setup.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ void prepareLanguageAndFonts(QGuiApplication &application) {
         else
             delete translator;
     }
-    QFontDatabase::addApplicationFont(u":/qt/qml/Quenvo/App/fonts/MaterialIcons-Regular.ttf"_s);
+    QFontDatabase::addApplicationFont(u":/qt/qml/Quenvo/Ui/fonts/MaterialIcons-Regular.ttf"_s);
 }
 
 } // namespace quenvo::ui

@@ -1,4 +1,4 @@
-#include "widgets/window_ui_host.h"
+#include "framework/window_ui_host.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
 QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
     PendingResult pending;
     properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
-    if (QObject *dialog = _create(componentUrl(u"transfer/SystemFileDialog.qml"_s), properties)) {
+    if (QObject *dialog = _create(componentUrl(u"framework/SystemFileDialog.qml"_s), properties)) {
         _watch(dialog, pending);
     } else {
         pending.finish(std::nullopt);

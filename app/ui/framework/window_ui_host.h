@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/timer_source.h"
-#include "widgets/ui_host.h"
+#include "framework/ui_host.h"
 
 #include <QHash>
 #include <QPointer>
@@ -41,7 +41,7 @@ public:
     void queueNotice(QString message, std::chrono::milliseconds duration) override;
     void closeScreen(QObject *screen) override;
     void closeAll() override;
-    // Both open transfer/SystemFileDialog.qml, a child of this host named "fileDialog"; it
+    // Both open framework/SystemFileDialog.qml, a child of this host named "fileDialog"; it
     // answers with the URL it accepted, as the other shown components answer.
     QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override;
     QCoro::Task<std::optional<QString>> saveFile(QString fileName) override;

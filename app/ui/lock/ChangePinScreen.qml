@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Changing the PIN in three stages; leaving at any stage changes nothing.
 Page {

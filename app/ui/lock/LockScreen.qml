@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Unlocking with the PIN or biometrics; the shell replaces it once the service unlocks.
 Page {

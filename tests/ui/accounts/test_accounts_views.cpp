@@ -1,10 +1,10 @@
 #include "accounts/accounts_screen_state.h"
 #include "accounts_fixture.h"
+#include "framework/async_callback.h"
+#include "framework/ui_setup.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
 #include "view_helpers.h"
-#include "widgets/async_callback.h"
-#include "widgets/ui_setup.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

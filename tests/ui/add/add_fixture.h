@@ -3,10 +3,10 @@
 #include "core/base32.h"
 #include "core/otp_account.h"
 #include "data/account_repository.h"
+#include "framework/ui_host.h"
 #include "support/fake_ui_host.h"
 #include "support/memory_key_value_store.h"
 #include "support/run_task.h"
-#include "widgets/ui_host.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "core/base32.h"
 #include "core/otp_account.h"
+#include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "view_helpers.h"
-#include "widgets/ui_setup.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "add_fixture.h"
-#include "transfer/file_helpers.h"
+#include "add/add_fixture.h"
+#include "framework/file_helpers.h"
 
 #include <QDir>
 #include <QTest>

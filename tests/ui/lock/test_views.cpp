@@ -1,8 +1,8 @@
+#include "framework/ui_setup.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
 #include "view_helpers.h"
 #include "widgets/pin_pad_state.h"
-#include "widgets/ui_setup.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

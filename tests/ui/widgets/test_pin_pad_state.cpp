@@ -1,6 +1,6 @@
 #include "core/errors.h"
+#include "framework/pending_result.h"
 #include "support/run_task.h"
-#include "widgets/pending_result.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QSignalSpy>
