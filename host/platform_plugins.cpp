@@ -2,8 +2,10 @@
 
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/plugin_api/protected_storage.h"
+#include "platform/plugin_api/session_lock_watch.h"
 #include "platform/plugin_api/user_verification.h"
 #include "platform/secure_storage/secure_storage.h"
+#include "platform/session_lock/session_lock.h"
 #include "platform/user_verification/user_verification.h"
 
 #include <QString>
@@ -33,6 +35,8 @@ void registerPlatformPlugins(platform::PluginRegistry &registry) {
                    platform::registerSecureStorage);
     registerPlugin(registry, QString(platform::UserVerification::pluginName),
                    platform::registerUserVerification);
+    registerPlugin(registry, QString(platform::SessionLockWatch::pluginName),
+                   platform::registerSessionLock);
 }
 
 } // namespace quenvo::host

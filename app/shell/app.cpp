@@ -29,6 +29,7 @@ QString loadFailureText(const std::exception &error) {
 
 QuenvoAuthApp::QuenvoAuthApp(AppLockService &lockService, AccountRepository &repository,
                              ClipboardService &clipboard, TimerSource &timers, Clock clock,
+                             std::shared_ptr<platform::SessionLockWatch> sessionLock,
                              QObject *parent)
     : QObject(parent)
     , _lockService(lockService)
@@ -36,6 +37,7 @@ QuenvoAuthApp::QuenvoAuthApp(AppLockService &lockService, AccountRepository &rep
     , _clipboard(clipboard)
     , _timers(timers)
     , _clock(std::move(clock))
+    , _sessionLock(std::move(sessionLock))
     , _forgotPinAction(new FunctionCallback([this] { return _forgotPin(); }, this))
     , _retryLoad(new FunctionCallback([this] { return _load(_unlocks); }, this)) {}
 
@@ -60,7 +62,7 @@ void QuenvoAuthApp::setWindow(QQuickWindow *window) {
     if (window) {
         // Before delivery to the items, so that a press on any control counts.
         window->installEventFilter(this);
-        _lifecycle = std::make_unique<LifecycleMonitor>(*window);
+        _lifecycle = std::make_unique<LifecycleMonitor>(*window, _sessionLock);
         connect(_lifecycle.get(), &LifecycleMonitor::stepped, this,
                 [this](LifecycleMonitor::Level level) {
                     switch (level) {

@@ -5,6 +5,7 @@
 #include "data/account_repository.h"
 #include "framework/async_callback.h"
 #include "framework/ui_host.h"
+#include "platform/plugin_api/session_lock_watch.h"
 #include "security/app_lock_service.h"
 #include "services/clipboard_service.h"
 
@@ -53,9 +54,11 @@ public:
 
     static constexpr std::chrono::seconds inactivityDelay{120};
 
-    // The services must outlive the application object.
+    // The services must outlive the application object. Without `sessionLock` only the window
+    // tells the life-cycle.
     QuenvoAuthApp(AppLockService &lockService, AccountRepository &repository,
                   ClipboardService &clipboard, TimerSource &timers, Clock clock = systemClock(),
+                  std::shared_ptr<platform::SessionLockWatch> sessionLock = nullptr,
                   QObject *parent = nullptr);
     ~QuenvoAuthApp() override;
 
@@ -110,6 +113,7 @@ private:
     ClipboardService &_clipboard;
     TimerSource &_timers;
     Clock _clock;
+    std::shared_ptr<platform::SessionLockWatch> _sessionLock;
     QPointer<UiHost> _host;
     QPointer<QQuickWindow> _window;
     std::unique_ptr<LifecycleMonitor> _lifecycle;

@@ -2,6 +2,7 @@
 
 #include "framework/ui_setup.h"
 #include "platform/plugin_api/plugin_registry.h"
+#include "platform/plugin_api/session_lock_watch.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -22,7 +23,8 @@ QuenvoAuthApp *AppEntry::create() {
         ui::prepareLanguageAndFonts(*application);
 
     // Without an engine, or without a registry on it, the store fails every operation and
-    // user verification is not available; the window then says so.
+    // user verification is not available; the window then says so. The session's lock then
+    // goes unnoticed, and only the window tells the life-cycle.
     const QQmlEngine *engine = qmlEngine(this);
     const platform::PluginRegistry *found =
         engine ? platform::PluginRegistry::attachedTo(*engine) : nullptr;
@@ -37,8 +39,9 @@ QuenvoAuthApp *AppEntry::create() {
     _repository = std::make_unique<AccountRepository>(*_store);
     _systemClipboard = std::make_unique<GuiClipboard>();
     _clipboard = std::make_unique<ClipboardService>(*_systemClipboard, *_timers, systemClock());
-    _app = std::make_unique<QuenvoAuthApp>(*_lockService, *_repository, *_clipboard, *_timers,
-                                           systemClock());
+    _app =
+        std::make_unique<QuenvoAuthApp>(*_lockService, *_repository, *_clipboard, *_timers,
+                                        systemClock(), plugins.find<platform::SessionLockWatch>());
     QQmlEngine::setObjectOwnership(_app.get(), QQmlEngine::CppOwnership);
     return _app.get();
 }

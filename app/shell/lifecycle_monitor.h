@@ -1,19 +1,20 @@
 #pragma once
 
+#include "platform/plugin_api/session_lock_watch.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
 
 #include <memory>
 
-class QAbstractNativeEventFilter;
-
 namespace quenvo {
 
 // The application's life-cycle on the desktop, from its window and the session. Focus in
 // another window is inactive; a minimised or hidden window is hidden and then paused; a
 // session locked by the operating system is paused. The way back steps through the same
-// states in reverse, ending with resumed. Each step is reported once, in order.
+// states in reverse, ending with resumed. Each step is reported once, in order. Without a
+// session-lock watch the window alone counts.
 class LifecycleMonitor : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,9 @@ public:
     // Ordered from the foreground down.
     enum class Level { resumed, inactive, hidden, paused };
 
-    explicit LifecycleMonitor(QWindow &window, QObject *parent = nullptr);
+    explicit LifecycleMonitor(QWindow &window,
+                              std::shared_ptr<platform::SessionLockWatch> sessionLock = nullptr,
+                              QObject *parent = nullptr);
     ~LifecycleMonitor() override;
 
     Level level() const { return _level; }
@@ -33,18 +36,14 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void _update();
-    void _onScreenSaverActive(bool active);
-    void _onSessionLock();
-    void _onSessionUnlock();
 
 private:
-    void _watchSession();
+    void _onSessionLocked(bool locked);
 
     QPointer<QWindow> _window;
     Level _level = Level::resumed;
     bool _sessionLocked = false;
-    // Windows: the session's lock as the system reports it to the window.
-    std::unique_ptr<QAbstractNativeEventFilter> _sessionFilter;
+    std::unique_ptr<platform::SessionLockWatch::Subscription> _sessionLock;
 };
 
 } // namespace quenvo

@@ -9,6 +9,7 @@
 #include "lifecycle_monitor.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_session_lock_watch.h"
 #include "support/fake_ui_host.h"
 #include "support/memory_key_value_store.h"
 #include "support/run_task.h"
@@ -36,6 +37,7 @@ using quenvo::QuenvoAuthApp;
 using quenvo::StorageError;
 using quenvo::test::FakeBiometricAuth;
 using quenvo::test::FakeClipboard;
+using quenvo::test::FakeSessionLockWatch;
 using quenvo::test::FakeUiHost;
 using quenvo::test::MemoryKeyValueStore;
 using quenvo::test::rightPin;
@@ -97,6 +99,7 @@ struct Shell {
     FakeBiometricAuth biometrics;
     FakeClipboard systemClipboard;
     FakeUiHost host;
+    std::shared_ptr<FakeSessionLockWatch> sessionLock = std::make_shared<FakeSessionLockWatch>();
     std::unique_ptr<AppLockService> lock;
     std::unique_ptr<AccountRepository> repository;
     std::unique_ptr<ClipboardService> clipboard;
@@ -115,7 +118,8 @@ struct Shell {
         lock = std::make_unique<AppLockService>(store, biometrics, time.clock());
         repository = std::make_unique<AccountRepository>(store);
         clipboard = std::make_unique<ClipboardService>(systemClipboard, time, time.clock());
-        app = std::make_unique<QuenvoAuthApp>(*lock, *repository, *clipboard, time, time.clock());
+        app = std::make_unique<QuenvoAuthApp>(*lock, *repository, *clipboard, time, time.clock(),
+                                              sessionLock);
     }
     // Created and started, with the fake host for the shell's own dialogs.
     void start() {
@@ -314,7 +318,9 @@ private Q_SLOTS:
         window.show();
         window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        LifecycleMonitor monitor(window);
+        const auto sessionLock = std::make_shared<FakeSessionLockWatch>();
+        LifecycleMonitor monitor(window, sessionLock);
+        QCOMPARE(sessionLock->window, &window);
         QList<Level> steps;
         connect(&monitor, &LifecycleMonitor::stepped, this,
                 [&steps](Level level) { steps.append(level); });
@@ -327,9 +333,9 @@ private Q_SLOTS:
         QTRY_COMPARE(steps, (QList<Level>{Level::hidden, Level::inactive, Level::resumed}));
         steps.clear();
 
-        // logind's lock request; the unlock at the locker is never announced, the next input
-        // in the window is the sign that the session is open again.
-        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onSessionLock"));
+        // A lock as logind reports it: the unlock at the locker is never announced, the next
+        // input in the window is the sign that the session is open again.
+        sessionLock->report(true);
         QCOMPARE(steps, (QList<Level>{Level::inactive, Level::hidden, Level::paused}));
         steps.clear();
         QTest::mouseMove(&window, QPoint(20, 20));
@@ -338,10 +344,55 @@ private Q_SLOTS:
         QCOMPARE(steps, (QList<Level>{Level::hidden, Level::inactive, Level::resumed}));
         steps.clear();
 
-        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onScreenSaverActive", Q_ARG(bool, true)));
-        QCOMPARE(monitor.level(), Level::paused);
-        QVERIFY(QMetaObject::invokeMethod(&monitor, "_onScreenSaverActive", Q_ARG(bool, false)));
-        QCOMPARE(monitor.level(), Level::resumed);
+        // A screen locker that announces both; a repeated report changes nothing.
+        sessionLock->report(true);
+        sessionLock->report(true);
+        QCOMPARE(steps, (QList<Level>{Level::inactive, Level::hidden, Level::paused}));
+        steps.clear();
+        sessionLock->report(false);
+        QCOMPARE(steps, (QList<Level>{Level::hidden, Level::inactive, Level::resumed}));
+    }
+
+    // The session's lock through the application: covered and paused while locked, and with
+    // the auto-lock delay 0 the unlock of the session locks the application.
+    void aLockedSessionSendsTheApplicationToTheBackground() {
+        Shell shell;
+        shell.store.entries.insert(StoreKeys::lockAutolock, u"0"_s);
+        shell.start();
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        shell.app->setWindow(&window);
+        QCOMPARE(shell.sessionLock->window, &window);
+        shell.unlock();
+
+        shell.sessionLock->report(true);
+        QVERIFY(shell.app->obscured());
+        QCOMPARE(shell.lock->state(), AppLockState::unlocked);
+        shell.sessionLock->report(false);
+        QVERIFY(!shell.app->obscured());
+        QCOMPARE(shell.lock->state(), AppLockState::locked);
+
+        // Without the window the session no longer counts.
+        shell.app->setWindow(nullptr);
+        QVERIFY(!shell.sessionLock->watching());
+    }
+
+    // Without a session-lock watch (none registered) the window alone counts.
+    void withoutASessionLockWatchTheWindowAloneCounts() {
+        QQuickWindow window;
+        window.resize(200, 200);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        LifecycleMonitor monitor(window);
+        window.showMinimized();
+        QTRY_COMPARE(monitor.level(), LifecycleMonitor::Level::paused);
+        window.showNormal();
+        window.requestActivate();
+        QTRY_COMPARE(monitor.level(), LifecycleMonitor::Level::resumed);
     }
 
     void inactiveCoversWithoutLocking() {

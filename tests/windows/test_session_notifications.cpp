@@ -1,11 +1,11 @@
-#include "app/windows/session_notifications.h"
+#include "platform/session_lock/windows/session_notifications.h"
 
 #include <gtest/gtest.h>
 #include <wtsapi32.h>
 
 #include <tuple>
 
-using namespace quenvo::windows;
+using namespace quenvo::platform::windows;
 
 // Wine sends no session changes, so the mapping is checked on the messages themselves.
 TEST(SessionNotifications, OnlyLockAndUnlockOfTheSessionCount) {
@@ -34,4 +34,36 @@ TEST(SessionNotifications, RegisteredForARealWindowUntilItGoes) {
 
     const SessionNotifications none(nullptr);
     EXPECT_FALSE(none.registered());
+}
+
+// Every window of the thread passes through the application's message filter; only the
+// registered one speaks for the session.
+TEST(SessionNotifications, OnlyTheRegisteredWindowsMessagesCount) {
+    const auto create = [] {
+        return CreateWindowExW(0, L"STATIC", L"Quenvo Auth", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+    };
+    const HWND window = create();
+    const HWND other = create();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(other, nullptr);
+    {
+        const SessionNotifications notifications(window);
+        MSG message{};
+        message.hwnd = window;
+        message.message = WM_WTSSESSION_CHANGE;
+        message.wParam = WTS_SESSION_LOCK;
+        EXPECT_EQ(notifications.changeOf(message), SessionChange::locked);
+        message.wParam = WTS_SESSION_UNLOCK;
+        EXPECT_EQ(notifications.changeOf(message), SessionChange::unlocked);
+        message.message = WM_ACTIVATE;
+        EXPECT_EQ(notifications.changeOf(message), SessionChange::none);
+        message.message = WM_WTSSESSION_CHANGE;
+        message.hwnd = other;
+        EXPECT_EQ(notifications.changeOf(message), SessionChange::none);
+        message.hwnd = nullptr;
+        EXPECT_EQ(notifications.changeOf(message), SessionChange::none);
+    }
+    DestroyWindow(other);
+    DestroyWindow(window);
 }

@@ -2,7 +2,7 @@
 
 #include <wtsapi32.h>
 
-namespace quenvo::windows {
+namespace quenvo::platform::windows {
 
 SessionChange sessionChangeOf(UINT message, WPARAM wParam) {
     if (message != WM_WTSSESSION_CHANGE) return SessionChange::none;
@@ -24,4 +24,9 @@ SessionNotifications::~SessionNotifications() {
     if (_registered) WTSUnRegisterSessionNotification(_window);
 }
 
-} // namespace quenvo::windows
+SessionChange SessionNotifications::changeOf(const MSG &message) const {
+    if (!_window || message.hwnd != _window) return SessionChange::none;
+    return sessionChangeOf(message.message, message.wParam);
+}
+
+} // namespace quenvo::platform::windows

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace quenvo::windows {
+namespace quenvo::platform::windows {
 
 enum class SessionChange { none, locked, unlocked };
 
@@ -24,9 +24,12 @@ public:
     // False when the system refused, for example while its session service is still starting.
     bool registered() const { return _registered; }
 
+    // What `message` says about the lock of the session; none for a message to another window.
+    SessionChange changeOf(const MSG &message) const;
+
 private:
     HWND _window;
     bool _registered;
 };
 
-} // namespace quenvo::windows
+} // namespace quenvo::platform::windows
