@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace quenvo {
 
@@ -55,5 +56,13 @@ class NotFoundError : public Error {
 public:
     using Error::Error;
 };
+
+// The sentence `error` carries for the user: the message of one of our errors, none for an
+// ArgumentError (a caller's mistake), for an empty message and for anything not ours, whose
+// text may be English or name what it was given.
+std::optional<QString> userMessage(const std::exception &error);
+
+// `sentence`, followed by the error's own sentence where it has one for the user.
+QString withReason(const QString &sentence, const std::exception &error);
 
 } // namespace quenvo

@@ -28,7 +28,7 @@ namespace StoreKeys = quenvo::StoreKeys;
 namespace {
 
 // What the in-memory store throws when told to fail.
-const QString storeFailure = u"Zapis w bezpiecznym magazynie nie powiódł się"_s;
+const QString storeFailure = MemoryKeyValueStore::failure;
 
 enum class Outcome { done, duplicate, notFound, storeFailed };
 

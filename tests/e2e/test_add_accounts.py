@@ -18,7 +18,7 @@ KEY = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ"  # the RFC 4226 test key
 LINK = ("otpauth://totp/Przyk%C5%82ad:jan%40example.com?secret=" + KEY +
         "&issuer=Przyk%C5%82ad")
 TILE = "Przykład jan@example.com, kod "
-COPIED = "Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."
+COPIED = "Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."
 ADDED = "Dodano: Przykład"
 DUPLICATE = "To konto już jest"
 DUPLICATE_TEXT = "„Przykład” z tym samym kluczem jest już na liście. Dodać mimo to?"

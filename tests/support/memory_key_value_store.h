@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <coroutine>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,19 @@ class MemoryKeyValueStore : public KeyValueStore {
 public:
     enum class Operation { read, write, remove, deleteAll };
 
+    // The message of the error a failing operation throws unless told otherwise.
+    static inline const QString failure =
+        QStringLiteral("Zapis w bezpiecznym magazynie nie powiódł się.");
+
     QMap<QString, QString> entries;
     // Counted when an operation is issued, held or not.
     int reads = 0;
     int writes = 0;
 
-    void failNext(Operation operation) { _failing.insert(operation, true); }
+    // The next operation of this kind throws `error`, by default a StateError.
+    void failNext(Operation operation, std::exception_ptr error = nullptr) {
+        _failing.insert(operation, error ? error : std::make_exception_ptr(StateError(failure)));
+    }
 
     // Every following operation of this kind waits, before it has any effect, until release().
     void hold(Operation operation) { _holding.insert(operation, true); }
@@ -77,11 +85,11 @@ private:
     Hold waitIfHeld(Operation operation) { return Hold{this, _holding.value(operation)}; }
 
     void failIfTold(Operation operation) {
-        if (_failing.take(operation))
-            throw StateError(QStringLiteral("Zapis w bezpiecznym magazynie nie powiódł się"));
+        if (const std::exception_ptr error = _failing.take(operation))
+            std::rethrow_exception(error);
     }
 
-    QMap<Operation, bool> _failing;
+    QMap<Operation, std::exception_ptr> _failing;
     QMap<Operation, bool> _holding;
     std::vector<std::coroutine_handle<>> _held;
 };

@@ -2,10 +2,12 @@
 
 #include "accounts/account_avatar.h"
 #include "add/add_account_flows.h"
+#include "core/errors.h"
 
 #include <QColor>
 
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -13,9 +15,15 @@ namespace quenvo {
 
 namespace {
 
-const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."_s;
+const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."_s;
 const QString copyFailed = u"Nie udało się skopiować kodu. Spróbuj ponownie."_s;
 const QString saveFailed = u"Nie udało się zapisać zmian. Spróbuj ponownie."_s;
+
+// The store's own reason says what to do, so it takes the place of "try again".
+QString saveFailedText(const std::exception &error) {
+    const std::optional<QString> reason = userMessage(error);
+    return reason ? u"Nie udało się zapisać zmian. "_s + *reason : saveFailed;
+}
 
 } // namespace
 
@@ -229,13 +237,13 @@ QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
     std::optional<OtpAccount> current = _current(account.id());
     if (!repository || !current) co_return;
     OtpAccount renamed = current->copyWith(issuer, name);
-    bool saved = true;
+    std::optional<QString> failure;
     try {
         co_await repository->update(std::move(renamed));
-    } catch (const std::exception &) {
-        saved = false;
+    } catch (const std::exception &error) {
+        failure = saveFailedText(error);
     }
-    if (!saved && ctx.mounted()) snack(ctx, saveFailed);
+    if (failure && ctx.mounted()) snack(ctx, *failure);
 }
 
 QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
@@ -254,26 +262,26 @@ QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
     if (!remove || !ctx.mounted()) co_return;
     AccountRepository *repository = _repository;
     if (!repository) co_return;
-    bool removed = true;
+    std::optional<QString> failure;
     try {
         co_await repository->remove(account.id());
-    } catch (const std::exception &) {
-        removed = false;
+    } catch (const std::exception &error) {
+        failure = saveFailedText(error);
     }
-    if (!removed && ctx.mounted()) snack(ctx, saveFailed);
+    if (failure && ctx.mounted()) snack(ctx, *failure);
 }
 
 QCoro::Task<> AccountsScreenState::next(QString accountId) {
     const ScreenContext ctx = _context();
     AccountRepository *repository = _repository;
     if (!repository) co_return;
-    bool advanced = true;
+    std::optional<QString> failure;
     try {
         co_await repository->incrementCounter(std::move(accountId));
-    } catch (const std::exception &) {
-        advanced = false;
+    } catch (const std::exception &error) {
+        failure = saveFailedText(error);
     }
-    if (!advanced && ctx.mounted()) snack(ctx, saveFailed);
+    if (failure && ctx.mounted()) snack(ctx, *failure);
 }
 
 QCoro::Task<> AccountsScreenState::add() {

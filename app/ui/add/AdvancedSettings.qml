@@ -82,7 +82,7 @@ ColumnLayout {
         objectName: "periodBox"
         Layout.fillWidth: true
         visible: !advanced.entry.hotp
-        model: ["30 s", "60 s"]
+        model: ["30\u00a0s", "60\u00a0s"]
         currentIndex: advanced.entry.periodIndex
         onActivated: (index) => advanced.entry.choosePeriod(index)
         Accessible.name: "Okres"

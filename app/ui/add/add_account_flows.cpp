@@ -85,17 +85,25 @@ QCoro::Task<> addFromCamera(ScreenContext ctx, AccountRepository &repository) {
     co_await _addFromUri(std::move(ctx), repository, text);
 }
 
-enum class Stored { yes, duplicate, failed };
+enum class Outcome { yes, duplicate, failed };
+
+struct Stored {
+    Outcome outcome = Outcome::yes;
+    // What to tell the user when it failed.
+    QString failure;
+};
 
 QCoro::Task<Stored> store(AccountRepository &repository, OtpAccount account, bool allowDuplicate) {
+    Stored stored;
     try {
         co_await repository.add(std::move(account), allowDuplicate);
     } catch (const DuplicateAccountException &) {
-        co_return Stored::duplicate;
-    } catch (const Error &) {
-        co_return Stored::failed;
+        stored.outcome = Outcome::duplicate;
+    } catch (const std::exception &error) {
+        stored.outcome = Outcome::failed;
+        stored.failure = withReason(u"Nie udało się zapisać konta."_s, error);
     }
-    co_return Stored::yes;
+    co_return stored;
 }
 
 } // namespace
@@ -125,7 +133,7 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {
     const QString label = account.displayTitle();
     Stored stored = co_await store(repository, account, /*allowDuplicate=*/false);
-    if (stored == Stored::duplicate) {
+    if (stored.outcome == Outcome::duplicate) {
         if (!ctx.mounted()) co_return;
         ConfirmOptions options{
             u"To konto już jest"_s,
@@ -142,8 +150,8 @@ QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpA
     }
     if (!ctx.mounted()) co_return;
     // Nothing was stored, so the list is as it was; the user can simply try again.
-    if (stored == Stored::failed)
-        snack(ctx, u"Nie udało się zapisać konta."_s);
+    if (stored.outcome == Outcome::failed)
+        snack(ctx, stored.failure);
     else
         snack(ctx, u"Dodano: "_s + label);
 }

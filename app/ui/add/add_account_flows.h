@@ -14,7 +14,8 @@ class OtpAccount;
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository);
 
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
-// fails is announced as "Nie udało się zapisać konta." and changes nothing.
+// fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and
+// changes nothing.
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account);
 
 namespace add_account {

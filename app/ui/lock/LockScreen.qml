@@ -57,6 +57,7 @@ Page {
                 owner: lockState
                 message: lockState.padMessage
                 messageIsError: lockState.padMessageIsError
+                detail: lockState.padDetail
                 inputEnabled: lockState.padEnabled
                 extraButton: lockState.biometricsEnabled ? biometricButton : null
             }

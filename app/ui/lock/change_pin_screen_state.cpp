@@ -1,5 +1,7 @@
 #include "lock/change_pin_screen_state.h"
 
+#include "core/errors.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
@@ -48,8 +50,25 @@ QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
     const ScreenContext ctx(this, _host);
     AppLockService *service = _lockService;
     if (!service) co_return;
-    const bool accepted = co_await service->changePin(_currentPin, _newPin);
+    // Cleared while the change runs, so that the spinner shows; each outcome says its own.
+    _message.reset();
+    _messageIsError = false;
+    Q_EMIT changed();
+    bool accepted = false;
+    std::optional<QString> failure;
+    try {
+        accepted = co_await service->changePin(_currentPin, _newPin);
+    } catch (const std::exception &error) {
+        failure = withReason(u"Nie udało się zapisać nowego PIN-u."_s, error);
+    }
     if (!ctx.mounted()) co_return;
+    if (failure) {
+        // The stage stays: repeating the new PIN tries once more.
+        _message = failure;
+        _messageIsError = true;
+        Q_EMIT changed();
+        co_return;
+    }
     if (accepted) {
         closeScreen(ctx);
         snack(ctx, u"PIN zmieniony"_s);

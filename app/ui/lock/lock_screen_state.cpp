@@ -1,5 +1,9 @@
 #include "lock/lock_screen_state.h"
 
+#include "core/errors.h"
+
+#include <QStringList>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +57,18 @@ bool LockScreenState::padMessageIsError() const {
     return lockoutMessage().has_value() || _errorFlag;
 }
 
+QString LockScreenState::padDetail() const {
+    const AppLockService *service = _lockService;
+    if (!service || !service->lockedUntil()) return {};
+    QStringList lines;
+    // A failure shown during a lock-out (of the attempt that began it, or of erasing): the
+    // countdown has taken its line.
+    if (_errorText) lines.append(*_errorText);
+    if (service->failuresDamaged())
+        lines.append(u"Zapisany licznik prób był uszkodzony, dlatego blokada trwa dłużej."_s);
+    return lines.join(u'\n');
+}
+
 bool LockScreenState::padEnabled() const {
     const AppLockService *service = _lockService;
     return service && !service->lockedUntil();
@@ -76,8 +92,9 @@ std::optional<QString> LockScreenState::lockoutMessage() const {
     // Whole seconds rounded down, plus one: 59.4 s left reads as 60 s, which is "1 min".
     const qint64 seconds =
         (micros >= 0 ? micros / 1'000'000 : -((-micros + 999'999) / 1'000'000)) + 1;
-    const QString left = seconds < 60 ? QString::number(seconds) + u" s"_s
-                                      : QString::number((seconds + 59) / 60) + u" min"_s;
+    // A non-breaking space keeps the number and its unit on one line.
+    const QString left = seconds < 60 ? QString::number(seconds) + u"\u00a0s"_s
+                                      : QString::number((seconds + 59) / 60) + u"\u00a0min"_s;
     return u"Zbyt wiele błędnych prób. Spróbuj ponownie za "_s + left + u"."_s;
 }
 
@@ -121,10 +138,25 @@ void LockScreenState::forgotPinClicked() {
 }
 
 QCoro::Task<> LockScreenState::tryBiometrics() {
+    const ScreenContext ctx = _context();
     AppLockService *service = _lockService;
     if (!service || service->lockedUntil()) co_return;
     // On success the shell replaces this screen; a refusal shows nothing.
-    co_await service->unlockWithBiometrics();
+    std::optional<QString> failure;
+    try {
+        co_await service->unlockWithBiometrics();
+    } catch (const std::exception &error) {
+        failure = withReason(u"Nie udało się odblokować aplikacji."_s, error);
+    }
+    if (failure && ctx.mounted()) _showFailure(*failure);
+}
+
+void LockScreenState::_showFailure(const QString &text) {
+    _errorFlag = true;
+    _errorText = text;
+    Q_EMIT changed();
+    // A failed write of a wrong PIN still counts it, and may have begun a lock-out.
+    startTickerIfLockedOut();
 }
 
 void LockScreenState::startTickerIfLockedOut() {
@@ -147,9 +179,17 @@ QCoro::Task<> LockScreenState::onPinCompleted(QString pin) {
     const ScreenContext ctx = _context();
     AppLockService *service = _lockService;
     if (!service) co_return;
-    const PinResult result = co_await service->unlockWithPin(pin);
+    PinResult result = pinOk;
+    std::optional<QString> failure;
+    try {
+        result = co_await service->unlockWithPin(pin);
+    } catch (const std::exception &error) {
+        failure = withReason(u"Nie udało się sprawdzić PIN-u."_s, error);
+    }
     if (!ctx.mounted()) co_return;
-    if (const auto *wrong = std::get_if<PinWrong>(&result)) {
+    if (failure) {
+        _showFailure(*failure);
+    } else if (const auto *wrong = std::get_if<PinWrong>(&result)) {
         _errorFlag = true;
         _errorText = wrong->remaining == 1 ? u"Błędny PIN. Jeszcze 1 próba przed przerwą."_s
                                            : u"Błędny PIN. Pozostało prób przed przerwą: "_s +
@@ -178,11 +218,18 @@ QCoro::Task<> LockScreenState::forgotPin() {
     };
     const bool erase = co_await confirm(ctx, std::move(options));
     if (!erase || !ctx.mounted()) co_return;
-    if (AsyncCallback *callback = _forgotPinAction) {
-        co_await callback->run();
-    } else if (AppLockService *service = _lockService) {
-        co_await service->resetEverything();
+    AsyncCallback *callback = _forgotPinAction;
+    AppLockService *service = _lockService;
+    std::optional<QString> failure;
+    try {
+        if (callback)
+            co_await callback->run();
+        else if (service)
+            co_await service->resetEverything();
+    } catch (const std::exception &error) {
+        failure = withReason(u"Nie udało się usunąć danych."_s, error);
     }
+    if (failure && ctx.mounted()) _showFailure(*failure);
 }
 
 } // namespace quenvo

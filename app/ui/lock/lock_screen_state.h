@@ -30,6 +30,7 @@ class LockScreenState : public PinPadOwner, public QQmlParserStatus {
                    NOTIFY changed)
     Q_PROPERTY(QString padMessage READ padMessage NOTIFY changed)
     Q_PROPERTY(bool padMessageIsError READ padMessageIsError NOTIFY changed)
+    Q_PROPERTY(QString padDetail READ padDetail NOTIFY changed)
     Q_PROPERTY(bool padEnabled READ padEnabled NOTIFY changed)
     Q_PROPERTY(bool biometricsEnabled READ biometricsEnabled NOTIFY changed)
     Q_PROPERTY(QString biometricTooltip READ biometricTooltip NOTIFY changed)
@@ -55,6 +56,8 @@ public:
 
     QString padMessage() const;
     bool padMessageIsError() const;
+    // Lines under the lock-out countdown: why it began as it did. Empty without a lock-out.
+    QString padDetail() const;
     bool padEnabled() const;
     bool biometricsEnabled() const;
     QString biometricTooltip() const;
@@ -83,6 +86,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _loadBiometricLabel();
     void _onTick();
+    // A failure of the store (or of anything else) in an attempt or in erasing; stays until
+    // the next attempt's result or the end of a lock-out replaces it.
+    void _showFailure(const QString &text);
     ScreenContext _context() { return ScreenContext(this, _host); }
 
     QPointer<AppLockService> _lockService;

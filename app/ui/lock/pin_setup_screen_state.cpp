@@ -1,5 +1,7 @@
 #include "lock/pin_setup_screen_state.h"
 
+#include "core/errors.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
@@ -43,7 +45,22 @@ QCoro::Task<> PinSetupScreenState::onPinCompleted(QString pin) {
         Q_EMIT changed();
         co_return;
     }
-    co_await _finish(pin);
+    const ScreenContext ctx(this, _host);
+    // The spinner shows while the PIN is saved, not the failure of an earlier try.
+    _message.reset();
+    _messageIsError = false;
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        co_await _finish(pin);
+    } catch (const std::exception &error) {
+        failure = withReason(u"Nie udało się zapisać PIN-u."_s, error);
+    }
+    if (!failure || !ctx.mounted()) co_return;
+    // The stage stays: typing the same PIN again tries once more.
+    _message = failure;
+    _messageIsError = true;
+    Q_EMIT changed();
 }
 
 QCoro::Task<> PinSetupScreenState::_finish(QString pin) {

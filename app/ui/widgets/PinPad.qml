@@ -13,6 +13,8 @@ FocusScope {
     property PinPadOwner owner
     property string message
     property bool messageIsError: false
+    // Further lines under the message, in the secondary text colour.
+    property string detail
     // Whether digits are accepted (the pad's own `enabled` parameter).
     property bool inputEnabled: true
     // Shown in the keypad's bottom-left cell.
@@ -72,20 +74,38 @@ FocusScope {
             }
         }
 
+        // A fixed height for one or two lines, so that the keypad stays put; a longer message
+        // (a store failure) moves it rather than being cut.
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: 48
+            Layout.preferredHeight: Math.max(48, status.implicitHeight)
 
-            Label {
-                objectName: "statusMessage"
-                anchors.fill: parent
-                visible: pad.message !== ""
-                text: pad.message
-                color: pad.messageIsError ? Theme.error : Theme.onSurfaceVariant
-                font: Theme.bodyMedium
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            Column {
+                id: status
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+
+                Label {
+                    objectName: "statusMessage"
+                    width: parent.width
+                    visible: pad.message !== ""
+                    text: pad.message
+                    color: pad.messageIsError ? Theme.error : Theme.onSurfaceVariant
+                    font: Theme.bodyMedium
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Label {
+                    objectName: "statusDetail"
+                    width: parent.width
+                    visible: pad.message !== "" && pad.detail !== ""
+                    text: pad.detail
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodySmall
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
             }
             BusyIndicator {
                 objectName: "spinner"
@@ -112,6 +132,7 @@ FocusScope {
                         objectName: "digit" + parent.modelData
                         anchors.centerIn: parent
                         digit: parent.modelData
+                        enabled: pad.inputEnabled
                         onClicked: pinState.press(digit)
                     }
                 }
@@ -132,6 +153,7 @@ FocusScope {
                     objectName: "digit0"
                     anchors.centerIn: parent
                     digit: "0"
+                    enabled: pad.inputEnabled
                     onClicked: pinState.press(digit)
                 }
             }
@@ -145,6 +167,8 @@ FocusScope {
                     height: 72
                     iconName: "backspace"
                     tooltip: "Usuń cyfrę"
+                    // It still removes digits typed before the pad was disabled.
+                    enabled: pad.inputEnabled || pinState.enteredCount > 0
                     onClicked: pinState.backspace()
                 }
             }

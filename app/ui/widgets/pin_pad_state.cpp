@@ -66,7 +66,7 @@ QCoro::Task<> PinPadState::add(QString digit) {
 }
 
 void PinPadState::press(const QString &digit) {
-    // Nobody awaits a button; an owner's error has nowhere to be shown.
+    // Nobody awaits a button: owners show their own failures in the status line.
     [[maybe_unused]] auto running = add(digit);
 }
 

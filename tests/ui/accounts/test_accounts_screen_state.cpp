@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -55,8 +57,11 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
-const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."_s;
-const QString saveFailed = u"Nie udało się zapisać zmian. Spróbuj ponownie."_s;
+const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."_s;
+// The store's reason says what to do; without one, the notice says to try again.
+const QString saveFailed =
+    u"Nie udało się zapisać zmian. "_s + quenvo::test::MemoryKeyValueStore::failure;
+const QString saveFailedWithoutReason = u"Nie udało się zapisać zmian. Spróbuj ponownie."_s;
 
 } // namespace
 
@@ -349,16 +354,28 @@ private Q_SLOTS:
         QVERIFY(host.notices.isEmpty());
     }
 
+    void renameThatFailsToSaveKeepsTheName_data() {
+        QTest::addColumn<bool>("storeSentence");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the store's sentence") << true << saveFailed;
+        QTest::newRow("an error that is not ours") << false << saveFailedWithoutReason;
+    }
     void renameThatFailsToSaveKeepsTheName() {
+        QFETCH(bool, storeSentence);
+        QFETCH(QString, notice);
         AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s)});
         FakeUiHost host;
         host.answers.push_back(QVariant(QVariantMap{{u"issuer"_s, u"X"_s}, {u"name"_s, u"y"_s}}));
         auto screen = screenOver(f, host);
         const OtpAccount before = f.repository.accounts().first();
-        f.store.failNext(Operation::write);
+        if (storeSentence)
+            f.store.failNext(Operation::write);
+        else
+            f.store.failNext(Operation::write,
+                             std::make_exception_ptr(std::runtime_error("unexpected")));
         runTask(screen->rename(before));
         QCOMPARE(f.stored(before.id())->issuer(), u"GitHub"_s);
-        QCOMPARE(host.notices.last().message, saveFailed);
+        QCOMPARE(host.notices.last().message, notice);
     }
 
     void deleteFlow_data() {

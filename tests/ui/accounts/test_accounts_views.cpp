@@ -195,7 +195,7 @@ private Q_SLOTS:
         QTRY_COMPARE(_f->systemClipboard.text, u"287082"_s);
         QTRY_VERIFY(isShown(item(u"noticeText"_s)));
         QCOMPARE(text(u"noticeText"_s),
-                 u"Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."_s);
+                 u"Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."_s);
         QCOMPARE(_f->repository.accounts().at(2).counter(), 1);
 
         click(window(), inTile(2, u"nextButton"_s));

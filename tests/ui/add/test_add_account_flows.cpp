@@ -5,14 +5,18 @@
 
 #include <QTest>
 
+#include <exception>
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 using quenvo::OtpAccount;
 using quenvo::showAddAccountOptions;
 using quenvo::UiHost;
 using quenvo::test::AddFixture;
 using quenvo::test::bankLink;
+using quenvo::test::MemoryKeyValueStore;
 using quenvo::test::runTask;
-using Operation = quenvo::test::MemoryKeyValueStore::Operation;
+using Operation = MemoryKeyValueStore::Operation;
 namespace qr_images = quenvo::test::qr_images;
 
 namespace {
@@ -212,21 +216,33 @@ private Q_SLOTS:
         QCOMPARE(f.repository.accounts().size(), 1);
     }
 
+    // The store's own sentence follows ours; the text of an error that is not ours does not.
     void storeFails_data() {
         QTest::addColumn<bool>("duplicate");
-        QTest::newRow("first write") << false;
-        QTest::newRow("write after Dodaj") << true;
+        QTest::addColumn<bool>("storeSentence");
+        QTest::addColumn<QString>("notice");
+        const QString ours = u"Nie udało się zapisać konta."_s;
+        const QString withStore = ours + u" "_s + MemoryKeyValueStore::failure;
+        QTest::newRow("first write") << false << true << withStore;
+        QTest::newRow("write after Dodaj") << true << true << withStore;
+        QTest::newRow("an error that is not ours") << false << false << ours;
     }
     void storeFails() {
         QFETCH(bool, duplicate);
+        QFETCH(bool, storeSentence);
+        QFETCH(QString, notice);
         AddFixture f;
         if (duplicate) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
         const QMap<QString, QString> before = f.store.entries;
         f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink), QVariant(true)};
         // A duplicate is refused before anything is written: the write that fails is Dodaj's.
-        f.store.failNext(Operation::write);
+        if (storeSentence)
+            f.store.failNext(Operation::write);
+        else
+            f.store.failNext(Operation::write,
+                             std::make_exception_ptr(std::runtime_error("JBSWY3DPEHPK3PXP")));
         runTask(showAddAccountOptions(f.context(), f.repository));
-        QCOMPARE(f.notices(), QStringList{u"Nie udało się zapisać konta."_s});
+        QCOMPARE(f.notices(), QStringList{notice});
         QCOMPARE(f.repository.accounts().size(), duplicate ? 1 : 0);
         QCOMPARE(f.store.entries, before);
     }

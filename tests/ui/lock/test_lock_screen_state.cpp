@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <exception>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -10,6 +11,7 @@ using namespace std::chrono_literals;
 using quenvo::AppLockState;
 using quenvo::LockScreenState;
 using quenvo::test::LockFixture;
+using Operation = quenvo::test::MemoryKeyValueStore::Operation;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
 using quenvo::test::wrongPin;
@@ -23,6 +25,15 @@ QCoro::Task<> countAndReset(int &runs, quenvo::AppLockService &service) {
 }
 
 const QString lockoutPrefix = u"Zbyt wiele błędnych prób. Spróbuj ponownie za "_s;
+const QString damagedLine = u"Zapisany licznik prób był uszkodzony, dlatego blokada trwa dłużej."_s;
+// The store's own sentence, as the real one words a keyring locked while in use.
+const QString lockedStore =
+    u"Magazyn haseł systemu jest zablokowany i nie udało się go odblokować. Odblokuj go i "
+    u"spróbuj ponownie."_s;
+
+std::exception_ptr lockedStoreError() {
+    return std::make_exception_ptr(quenvo::StateError(lockedStore));
+}
 
 struct LockScreenFixture : LockFixture {
     std::unique_ptr<LockScreenState> screen;
@@ -74,10 +85,12 @@ private Q_SLOTS:
         QVERIFY(screen.isTickerRunning());
         // Reading a moment after the lock-out began, as a real screen does.
         f.time.advance(1ms);
-        QCOMPARE(screen.padMessage(), lockoutPrefix + u"30 s."_s);
+        QCOMPARE(screen.padMessage(), lockoutPrefix + u"30\u00a0s."_s);
+        // A lock-out from wrong PINs needs no explanation.
+        QCOMPARE(screen.padDetail(), QString());
 
         f.time.advance(10s);
-        QCOMPARE(screen.padMessage(), lockoutPrefix + u"20 s."_s);
+        QCOMPARE(screen.padMessage(), lockoutPrefix + u"20\u00a0s."_s);
         f.time.advance(20s);
         QCOMPARE(screen.padMessage(), QString());
         QVERIFY(!screen.padMessageIsError());
@@ -91,12 +104,13 @@ private Q_SLOTS:
     void lockoutRoundsAsTheCountdownShows_data() {
         QTest::addColumn<qint64>("millisecondsLeft");
         QTest::addColumn<QString>("remaining");
-        QTest::newRow("119.9 s") << qint64(119'900) << u"2 min"_s;
-        QTest::newRow("90 s") << qint64(90'000) << u"2 min"_s;
-        QTest::newRow("60 s") << qint64(60'000) << u"2 min"_s;
-        QTest::newRow("59.4 s") << qint64(59'400) << u"1 min"_s;
-        QTest::newRow("58.9 s") << qint64(58'900) << u"59 s"_s;
-        QTest::newRow("0.2 s") << qint64(200) << u"1 s"_s;
+        // The number and its unit are joined by a non-breaking space, so they never part.
+        QTest::newRow("119.9 s") << qint64(119'900) << u"2\u00a0min"_s;
+        QTest::newRow("90 s") << qint64(90'000) << u"2\u00a0min"_s;
+        QTest::newRow("60 s") << qint64(60'000) << u"2\u00a0min"_s;
+        QTest::newRow("59.4 s") << qint64(59'400) << u"1\u00a0min"_s;
+        QTest::newRow("58.9 s") << qint64(58'900) << u"59\u00a0s"_s;
+        QTest::newRow("0.2 s") << qint64(200) << u"1\u00a0s"_s;
     }
     void lockoutRoundsAsTheCountdownShows() {
         QFETCH(qint64, millisecondsLeft);
@@ -126,15 +140,131 @@ private Q_SLOTS:
             f.time.advance(1s);
             if (screen.padMessage() != shown.last()) shown.append(screen.padMessage());
         }
-        QStringList expected{lockoutPrefix + u"2 min."_s, lockoutPrefix + u"1 min."_s};
+        QStringList expected{lockoutPrefix + u"2\u00a0min."_s, lockoutPrefix + u"1\u00a0min."_s};
         for (int s = 59; s >= 1; --s)
-            expected.append(lockoutPrefix + QString::number(s) + u" s."_s);
+            expected.append(lockoutPrefix + QString::number(s) + u"\u00a0s."_s);
         expected.append(QString());
         QCOMPARE(shown, expected);
         QVERIFY(screen.padEnabled());
         QVERIFY(!screen.isTickerRunning());
         // The end of a lock-out brings no automatic biometric attempt.
         QVERIFY(f.biometrics.prompts.isEmpty());
+    }
+
+    // A failure count that could not be read locks for the longest pause, and says so under
+    // the countdown for as long as it runs.
+    void damagedRecordExplainsTheLongLockout() {
+        LockScreenFixture f;
+        f.store.entries.insert(StoreKeys::lockFailures, u"{\"count\":\"five\"}"_s);
+        f.start();
+        LockScreenState &screen = f.open();
+        QVERIFY(!screen.padEnabled());
+        f.time.advance(1ms);
+        QCOMPARE(screen.padMessage(), lockoutPrefix + u"60\u00a0min."_s);
+        QCOMPARE(screen.padDetail(), damagedLine);
+
+        f.time.advance(std::chrono::seconds(quenvo::AppLockService::maxPauseSeconds));
+        QVERIFY(screen.padEnabled());
+        QCOMPARE(screen.padMessage(), QString());
+        QCOMPARE(screen.padDetail(), QString());
+    }
+
+    // The keyring locked while the screen is shown: the attempt says why it went nowhere, the
+    // pad stays ready, and the next attempt's result replaces the message.
+    void storeFailsDuringAnAttempt_data() {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("failing");
+        QTest::newRow("right PIN, its failures not cleared") << rightPin << int(Operation::remove);
+        QTest::newRow("wrong PIN, not counted in the store") << wrongPin << int(Operation::write);
+    }
+    void storeFailsDuringAnAttempt() {
+        QFETCH(QString, pin);
+        QFETCH(int, failing);
+        LockScreenFixture f;
+        LockScreenState &screen = f.open();
+        f.store.failNext(Operation(failing), lockedStoreError());
+        runTask(screen.onPinCompleted(pin));
+        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(screen.padMessage(), u"Nie udało się sprawdzić PIN-u. "_s + lockedStore);
+        QVERIFY(screen.padMessageIsError());
+        QVERIFY(screen.padEnabled());
+
+        runTask(screen.onPinCompleted(wrongPin));
+        QVERIFY(screen.padMessage().startsWith(u"Błędny PIN."_s));
+        runTask(screen.onPinCompleted(rightPin));
+        QCOMPARE(f.service->state(), AppLockState::unlocked);
+    }
+
+    // The wrong PIN that begins a lock-out is counted even though the store failed: the
+    // countdown shows, and the failure under it.
+    void storeFailsOnTheWrongPinThatBeginsALockout() {
+        LockScreenFixture f;
+        LockScreenState &screen = f.open();
+        for (int i = 1; i < 5; ++i)
+            runTask(screen.onPinCompleted(wrongPin));
+        f.store.failNext(Operation::write, lockedStoreError());
+        runTask(screen.onPinCompleted(wrongPin));
+        QVERIFY(!screen.padEnabled());
+        QVERIFY(screen.isTickerRunning());
+        f.time.advance(1ms);
+        QCOMPARE(screen.padMessage(), lockoutPrefix + u"30\u00a0s."_s);
+        QCOMPARE(screen.padDetail(), u"Nie udało się sprawdzić PIN-u. "_s + lockedStore);
+        f.time.advance(30s);
+        QCOMPARE(screen.padMessage(), QString());
+        QCOMPARE(screen.padDetail(), QString());
+    }
+
+    void storeFailsDuringBiometricUnlock() {
+        LockScreenFixture f(/*biometricsOn=*/true);
+        LockScreenState &screen = f.open();
+        f.store.failNext(Operation::remove, lockedStoreError());
+        screen.firstFrameDrawn();
+        QTRY_COMPARE(screen.padMessage(), u"Nie udało się odblokować aplikacji. "_s + lockedStore);
+        QVERIFY(screen.padMessageIsError());
+        QCOMPARE(f.service->state(), AppLockState::locked);
+        screen.biometricsClicked();
+        QTRY_COMPARE(f.service->state(), AppLockState::unlocked);
+    }
+
+    // "Usuń wszystko" with a store that cannot erase: nothing is lost, and the screen says so,
+    // also under a running countdown.
+    void forgottenPinStoreFails_data() {
+        QTest::addColumn<bool>("lockedOut");
+        QTest::addColumn<bool>("ownersAction");
+        QTest::newRow("lock service erases") << false << false;
+        QTest::newRow("the shell's action erases") << false << true;
+        QTest::newRow("during a lock-out") << true << false;
+    }
+    void forgottenPinStoreFails() {
+        QFETCH(bool, lockedOut);
+        QFETCH(bool, ownersAction);
+        LockScreenFixture f;
+        if (lockedOut) {
+            f.store.entries.insert(StoreKeys::lockFailures,
+                                   quenvo::test::failuresEntry(5, f.time.now().addSeconds(30)));
+            f.start();
+        }
+        f.store.entries.insert(StoreKeys::accounts, u"[]"_s);
+        const auto before = f.store.entries;
+        int runs = 0;
+        quenvo::FunctionCallback action([&runs, &f] { return countAndReset(runs, *f.service); });
+        LockScreenState &screen = f.open();
+        if (ownersAction) screen.setForgotPinAction(&action);
+        f.host.answers.push_back(QVariant(true));
+        f.store.failNext(Operation::deleteAll, lockedStoreError());
+        runTask(screen.forgotPin());
+
+        QCOMPARE(runs, ownersAction ? 1 : 0);
+        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.store.entries, before);
+        const QString failure = u"Nie udało się usunąć danych. "_s + lockedStore;
+        QVERIFY(screen.padMessageIsError());
+        if (lockedOut) {
+            QVERIFY(screen.padMessage().startsWith(lockoutPrefix));
+            QCOMPARE(screen.padDetail(), failure);
+        } else {
+            QCOMPARE(screen.padMessage(), failure);
+        }
     }
 
     void forgottenPinErasesEverything() {

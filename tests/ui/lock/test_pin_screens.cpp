@@ -12,6 +12,8 @@ using quenvo::ChangePinScreenState;
 using quenvo::PinOk;
 using quenvo::PinSetupScreenState;
 using quenvo::test::LockFixture;
+using quenvo::test::MemoryKeyValueStore;
+using Operation = MemoryKeyValueStore::Operation;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
 namespace StoreKeys = quenvo::StoreKeys;
@@ -134,6 +136,35 @@ private Q_SLOTS:
         QCOMPARE(f.service->state(), AppLockState::unlocked);
     }
 
+    // A store that fails the write keeps the second stage and says why; the same PIN again
+    // tries once more.
+    void setupStoreFails_data() {
+        QTest::addColumn<bool>("biometrics");
+        QTest::newRow("the PIN's write") << false;
+        QTest::newRow("the biometric switch's write") << true;
+    }
+    void setupStoreFails() {
+        QFETCH(bool, biometrics);
+        LockFixture f(/*withPin=*/false);
+        f.biometrics.available = biometrics;
+        f.host.answers = {QVariant(true), QVariant(true)};
+        auto screen = screenOver<PinSetupScreenState>(f);
+        runTask(screen->onPinCompleted(u"246810"_s));
+        f.store.failNext(Operation::write);
+        runTask(screen->onPinCompleted(u"246810"_s));
+        QCOMPARE(screen->stage(), 1);
+        QCOMPARE(screen->padTitle(), u"Powtórz PIN"_s);
+        QCOMPARE(screen->message(),
+                 u"Nie udało się zapisać PIN-u. "_s + MemoryKeyValueStore::failure);
+        QVERIFY(screen->messageIsError());
+        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QVERIFY(!f.store.entries.contains(StoreKeys::lockPin));
+
+        runTask(screen->onPinCompleted(u"246810"_s));
+        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.service->biometricsEnabled(), biometrics);
+    }
+
     void setupScreenGoneDuringOffer() {
         LockFixture f(/*withPin=*/false);
         auto screen = screenOver<PinSetupScreenState>(f);
@@ -201,6 +232,28 @@ private Q_SLOTS:
         QCOMPARE(runTask(f.service->unlockWithPin(rightPin)),
                  quenvo::PinResult(quenvo::PinWrong{4}));
         QCOMPARE(runTask(f.service->unlockWithPin(u"111111"_s)), quenvo::PinResult(PinOk{}));
+    }
+
+    void changeStoreFails() {
+        LockFixture f;
+        runTask(f.service->unlockWithPin(rightPin));
+        const QString before = f.store.entries.value(StoreKeys::lockPin);
+        auto screen = screenOver<ChangePinScreenState>(f);
+        runTask(screen->onPinCompleted(rightPin));
+        runTask(screen->onPinCompleted(u"246810"_s));
+        f.store.failNext(Operation::write);
+        runTask(screen->onPinCompleted(u"246810"_s));
+        QCOMPARE(screen->stage(), 2);
+        QCOMPARE(screen->padTitle(), u"Powtórz nowy PIN"_s);
+        QCOMPARE(screen->message(),
+                 u"Nie udało się zapisać nowego PIN-u. "_s + MemoryKeyValueStore::failure);
+        QVERIFY(screen->messageIsError());
+        QVERIFY(f.host.closedScreens.isEmpty());
+        QCOMPARE(f.store.entries.value(StoreKeys::lockPin), before);
+
+        runTask(screen->onPinCompleted(u"246810"_s));
+        QCOMPARE(f.host.closedScreens, QList<QObject *>{screen.get()});
+        QCOMPARE(f.host.notices.first().message, u"PIN zmieniony"_s);
     }
 
     void changeScreenGoneDuringCheck() {

@@ -134,16 +134,37 @@ private Q_SLOTS:
                        {{u"lockService"_s, object(services.service.get())}});
 
         QVERIFY(text(window(), u"statusMessage"_s)
-                    .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 2 min."_s));
+                    .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 2\u00a0min."_s));
+        QVERIFY(!isShown(item(u"statusDetail"_s)));
         QVERIFY(isShown(item(u"biometricButton"_s)));
         QVERIFY(!item(u"biometricButton"_s)->isEnabled());
-        // Digit buttons look active but do nothing.
-        QVERIFY(item(u"digit1"_s)->isEnabled());
+        // The keys look disabled and do nothing.
+        for (const QString &key : {u"digit1"_s, u"digit0"_s, u"backspaceButton"_s})
+            QVERIFY2(!item(key)->isEnabled(), qPrintable(key));
+        QVERIFY(item(u"digit1"_s)->opacity() < 1);
         click(window(), item(u"digit1"_s));
         typeKeys(window(), u"2"_s);
         QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
         QVERIFY(services.biometrics.prompts.isEmpty());
         QVERIFY(item(u"forgotPinButton"_s)->isEnabled());
+    }
+
+    void lockScreenExplainsADamagedRecord() {
+        PreviewServices services(Start::locked);
+        services.store.entries.insert(StoreKeys::lockFailures, u"not json"_s);
+        quenvo::test::runTask(services.service->init());
+        _harness->show(u"lock/LockScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+        QVERIFY(text(window(), u"statusMessage"_s)
+                    .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 60\u00a0min."_s));
+        QVERIFY(isShown(item(u"statusDetail"_s)));
+        QCOMPARE(text(window(), u"statusDetail"_s),
+                 u"Zapisany licznik prób był uszkodzony, dlatego blokada trwa dłużej."_s);
+        // Below the countdown, above the keys.
+        QTRY_VERIFY(item(u"statusDetail"_s)->mapToScene({0, 0}).y() >
+                    item(u"statusMessage"_s)->mapToScene({0, 0}).y());
+        QVERIFY(item(u"statusDetail"_s)->mapToScene({0, item(u"statusDetail"_s)->height()}).y() <=
+                item(u"digit1"_s)->mapToScene({0, 0}).y());
     }
 
     void lockScreenOffersBiometricsOnce() {

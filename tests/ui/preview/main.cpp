@@ -7,6 +7,7 @@
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
 #include "data/account_repository.h"
+#include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "security/app_lock_service.h"
@@ -22,18 +23,28 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using quenvo::AppLockService;
 using quenvo::AppLockState;
+using quenvo::test::MemoryKeyValueStore;
 using quenvo::test::PreviewAccounts;
 using quenvo::test::PreviewServices;
 using quenvo::test::ScreenHarness;
 using Start = PreviewServices::Start;
 
 namespace {
+
+// The error the real store gives for a keyring locked while in use.
+std::exception_ptr lockedStoreError() {
+    return std::make_exception_ptr(quenvo::StorageError(
+        quenvo::platform::ProtectedStorageFailure::locked,
+        u"Magazyn haseł systemu jest zablokowany i nie udało się go odblokować. Odblokuj go i "
+        u"spróbuj ponownie."_s));
+}
 
 class SilentOwner : public quenvo::PinPadOwner {
 public:
@@ -177,6 +188,15 @@ QList<Scene> scenes() {
                           {{u"lockService"_s, object(services->service.get())}});
              return true;
          }},
+        {u"lock-lockout-damaged"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::locked);
+             services->store.entries.insert(quenvo::StoreKeys::lockFailures, u"not json"_s);
+             quenvo::test::runTask(services->service->init());
+             harness.show(u"lock/LockScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             return services->service->failuresDamaged();
+         }},
         {u"lock-forgot-dialog"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              services = std::make_unique<PreviewServices>(Start::locked);
@@ -197,6 +217,17 @@ QList<Scene> scenes() {
              typeOnPad(harness.window(), u"111111"_s);
              typeOnPad(harness.window(), u"24"_s);
              return true;
+         }},
+        {u"setup-store-error"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::firstStart);
+             services->biometrics.available = false;
+             harness.show(u"lock/PinSetupScreen.qml"_s,
+                          {{u"lockService"_s, object(services->service.get())}});
+             typeOnPad(harness.window(), u"246810"_s);
+             services->store.failNext(MemoryKeyValueStore::Operation::write, lockedStoreError());
+             typeOnPad(harness.window(), u"246810"_s);
+             return waitUntil([&] { return !padMessage(harness.window()).isEmpty(); });
          }},
         {u"setup-biometric-dialog"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
