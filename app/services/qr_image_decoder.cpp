@@ -1,8 +1,11 @@
 #include "services/qr_image_decoder.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QImage>
 #include <QImageReader>
+#include <QUnhandledException>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -81,6 +84,22 @@ std::optional<QString> decodeQrFromImage(const QByteArray &bytes) {
     for (const auto binarizer : {ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram})
         if (auto text = decode(view, binarizer)) return text;
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> decodeQrFromImageAsync(QByteArray bytes) {
+    return qr_image_decoder::decodeOnWorker(std::move(bytes), decodeQrFromImage);
+}
+
+QCoro::Task<std::optional<QString>> qr_image_decoder::decodeOnWorker(QByteArray bytes,
+                                                                     Decoder decoder) {
+    QFuture<std::optional<QString>> decoding = QtConcurrent::run(decoder, std::move(bytes));
+    try {
+        co_return co_await decoding;
+    } catch (const QUnhandledException &wrapped) {
+        // QtConcurrent wraps every exception that is not a QException.
+        if (!wrapped.exception()) throw;
+        std::rethrow_exception(wrapped.exception());
+    }
 }
 
 } // namespace quenvo

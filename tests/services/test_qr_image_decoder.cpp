@@ -1,5 +1,7 @@
+#include "core/errors.h"
 #include "services/qr_image_decoder.h"
 #include "support/qr_images.h"
+#include "support/run_task.h"
 
 #include <QFile>
 #include <QImage>
@@ -7,12 +9,19 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <ZXing/ReadBarcode.h>
 
+#include <atomic>
+#include <new>
+
 using namespace Qt::StringLiterals;
 using quenvo::decodeQrFromImage;
+using quenvo::decodeQrFromImageAsync;
+using quenvo::test::runTask;
 namespace qr = quenvo::test::qr_images;
+namespace qr_image_decoder = quenvo::qr_image_decoder;
 
 namespace {
 
@@ -65,6 +74,14 @@ class TestQrImageDecoder : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
+    QThread *_completedOn = nullptr;
+
+    // The task's value, noting on which thread the awaiting coroutine went on.
+    QCoro::Task<std::optional<QString>> completesOn(QCoro::Task<std::optional<QString>> task) {
+        std::optional<QString> text = co_await std::move(task);
+        _completedOn = QThread::currentThread();
+        co_return text;
+    }
 
     // Each picture goes through a real file, as the add-account flow reads one.
     QString write(const QString &name, const QByteArray &bytes) {
@@ -153,7 +170,44 @@ private Q_SLOTS:
     void decodes() {
         QFETCH(QString, path);
         QFETCH(std::optional<QString>, expected);
-        QCOMPARE(decodeQrFromImage(read(path)), expected);
+        const QByteArray bytes = read(path);
+        QCOMPARE(decodeQrFromImage(bytes), expected);
+        QCOMPARE(runTask(decodeQrFromImageAsync(bytes)), expected);
+    }
+
+    void asyncDecodesOnAWorkerAndCompletesHere() {
+        static std::atomic<QThread *> decodedOn = nullptr;
+        decodedOn = nullptr;
+        const auto recording = [](const QByteArray &bytes) {
+            decodedOn = QThread::currentThread();
+            return decodeQrFromImage(bytes);
+        };
+        const QByteArray bytes = qr::encoded(screenshot(), "PNG");
+        QCOMPARE(runTask(completesOn(qr_image_decoder::decodeOnWorker(bytes, recording))), otpLink);
+        QVERIFY(decodedOn.load() != nullptr);
+        QVERIFY(decodedOn.load() != QThread::currentThread());
+        QCOMPARE(_completedOn, QThread::currentThread());
+    }
+
+    // What the decoder throws on the worker reaches the awaiting caller as itself, not wrapped
+    // in QtConcurrent's QUnhandledException.
+    void asyncErrorsArriveAsThrown() {
+        const auto formatError = [](const QByteArray &) -> std::optional<QString> {
+            // Braces: zxing-cpp defines a FormatError() macro.
+            throw quenvo::FormatError{u"Uszkodzony obraz"_s};
+        };
+        try {
+            runTask(qr_image_decoder::decodeOnWorker("x"_ba, formatError));
+            QFAIL("nothing thrown");
+        } catch (const quenvo::FormatError &error) {
+            QCOMPARE(error.message(), u"Uszkodzony obraz"_s);
+        }
+
+        const auto outOfMemory = [](const QByteArray &) -> std::optional<QString> {
+            throw std::bad_alloc();
+        };
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
+                                 runTask(qr_image_decoder::decodeOnWorker("x"_ba, outOfMemory)));
     }
 
     void fixturesShowWhatTheirRowsClaim() {
@@ -189,15 +243,7 @@ private Q_SLOTS:
         QFETCH(QImage::Format, format);
         QFETCH(QByteArray, fileFormat);
         const QSize size(10001, 10000);
-        QImage image(size, format);
-        const bool mono = format == QImage::Format_Mono;
-        if (mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        image.fill(mono ? 1 : 255);
-        // By index, as neither QPainter nor setPixelColor() draws on 1-bit images.
-        const qr::Symbol symbol = qr::encode(otpLink);
-        for (int y = 0; y < symbol.size * 8; ++y)
-            for (int x = 0; x < symbol.size * 8; ++x)
-                if (symbol.isDark(x / 8, y / 8)) image.setPixel(200 + x, 200 + y, 0);
+        const QImage image = qr::monochrome(size, {200, 200}, otpLink).convertToFormat(format);
         const QByteArray bytes = qr::encoded(image, fileFormat.constData(), 90);
 
         // A valid image all the same, that Qt decodes without its allocation limit.

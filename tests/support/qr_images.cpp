@@ -40,6 +40,21 @@ int draw(QImage &image, QPoint at, const QString &text, const Style &style) {
     return side;
 }
 
+QImage monochrome(QSize size, QPoint at, const QString &text, int modulePixels) {
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    // By index, as neither QPainter nor setPixelColor() draws on 1-bit images.
+    const Symbol symbol = encode(text);
+    const QRect area =
+        QRect(at, QSize(symbol.size, symbol.size) * modulePixels).intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (symbol.isDark((x - at.x()) / modulePixels, (y - at.y()) / modulePixels))
+                image.setPixel(x, y, 0);
+    return image;
+}
+
 QImage busyScreenshot(QSize size, quint32 seed) {
     QRandomGenerator random(seed);
     auto between = [&random](int low, int high) { return int(random.bounded(low, high + 1)); };

@@ -32,6 +32,12 @@ struct Style {
 // width of what was drawn, in pixels.
 int draw(QImage &image, QPoint at, const QString &text, const Style &style = {});
 
+// A white 1-bit picture of `size` with the code drawn by colour index, modules of
+// `modulePixels`, the code's top left corner at `at` (no quiet zone is drawn: the white is
+// one). Cheap to build and to encode even at 100 megapixels, yet decoded to four channels
+// like any picture.
+QImage monochrome(QSize size, QPoint at, const QString &text, int modulePixels = 8);
+
 // Something like a desktop: a wallpaper gradient, windows with title bars, rows of text-like
 // blocks, icons and shapes, the same for the same seed.
 QImage busyScreenshot(QSize size, quint32 seed);

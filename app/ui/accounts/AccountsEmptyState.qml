@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quenvo.Ui
 
 // What the accounts screen shows before the first account exists.
 Item {
     id: empty
+
+    // A picked image is being decoded: the button says so (the screen starts no second flow).
+    property bool decoding: false
 
     signal addRequested()
 
@@ -43,7 +47,7 @@ Item {
             objectName: "addFirstButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            text: "Dodaj pierwsze konto"
+            text: empty.decoding ? "Odczytywanie kodu QR…" : "Dodaj pierwsze konto"
             font: Theme.labelLarge
             focusPolicy: Qt.NoFocus
             leftPadding: 16
@@ -51,9 +55,19 @@ Item {
             contentItem: RowLayout {
                 spacing: 8
                 Icon {
+                    visible: !empty.decoding
                     name: "add"
                     size: 18
                     color: Theme.onPrimary
+                }
+                BusyIndicator {
+                    objectName: "decodingFirstIndicator"
+                    visible: empty.decoding
+                    running: visible
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    padding: 0
+                    Material.accent: Theme.onPrimary
                 }
                 Label {
                     text: addFirst.text

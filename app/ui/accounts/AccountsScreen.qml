@@ -111,6 +111,7 @@ Page {
         objectName: "emptyState"
         anchors.fill: parent
         visible: accountsState.loaded && accountsState.accountCount === 0
+        decoding: accountsState.decoding
         onAddRequested: accountsState.addClicked()
     }
 
@@ -203,7 +204,7 @@ Page {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         visible: accountsState.loaded && accountsState.accountCount > 0
-        text: "Dodaj"
+        text: accountsState.decoding ? "Odczytywanie kodu QR…" : "Dodaj"
         font: Theme.labelLarge
         focusPolicy: Qt.NoFocus
         leftPadding: 16
@@ -212,8 +213,18 @@ Page {
         contentItem: RowLayout {
             spacing: 12
             Icon {
+                visible: !accountsState.decoding
                 name: "add"
                 color: Theme.onPrimaryContainer
+            }
+            BusyIndicator {
+                objectName: "decodingIndicator"
+                visible: accountsState.decoding
+                running: visible
+                implicitWidth: 24
+                implicitHeight: 24
+                padding: 0
+                Material.accent: Theme.onPrimaryContainer
             }
             Label {
                 text: addButton.text

@@ -170,6 +170,7 @@ void AccountsScreenState::lockClicked() {
 }
 
 void AccountsScreenState::addClicked() {
+    if (_decoding) return;
     [[maybe_unused]] auto flow = add();
 }
 
@@ -288,7 +289,13 @@ QCoro::Task<> AccountsScreenState::add() {
     const ScreenContext ctx = _context();
     AccountRepository *repository = _repository;
     if (!repository) co_return;
-    co_await showAddAccountOptions(ctx, *repository);
+    add_account::DecodingChanged decodingChanged = [self = QPointer(this)](bool decoding) {
+        AccountsScreenState *screen = self.data();
+        if (!screen || screen->_decoding == decoding) return;
+        screen->_decoding = decoding;
+        Q_EMIT screen->changed();
+    };
+    co_await showAddAccountOptions(ctx, *repository, std::move(decodingChanged));
 }
 
 QCoro::Task<> AccountsScreenState::retry() {

@@ -41,6 +41,8 @@ class AccountsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY changed)
     Q_PROPERTY(bool noResults READ noResults NOTIFY changed)
     Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
+    // An image picked to add an account from is being decoded; no second flow starts.
+    Q_PROPERTY(bool decoding READ decoding NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds tickInterval{250};
@@ -72,6 +74,7 @@ public:
     bool searchShown() const { return accountCount() >= searchFrom; }
     bool noResults() const { return accountCount() > 0 && _model.rowCount() == 0; }
     bool retrying() const { return _retrying; }
+    bool decoding() const { return _decoding; }
     DateTime now() const { return _now; }
     bool isTickerRunning() const { return _ticker.isActive(); }
 
@@ -127,6 +130,7 @@ private:
     DateTime _now;
     Timer _ticker;
     bool _retrying = false;
+    bool _decoding = false;
 };
 
 // The confirmation title of deleting `account`: "Usunąć „GitHub”?".

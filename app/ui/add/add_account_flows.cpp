@@ -32,7 +32,25 @@ QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx) {
     co_return text;
 }
 
-QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository) {
+// Tells the screen that decoding runs for as long as it lives, also when decoding throws.
+class Decoding {
+public:
+    explicit Decoding(const add_account::DecodingChanged &changed)
+        : _changed(changed) {
+        if (_changed) _changed(true);
+    }
+    ~Decoding() {
+        if (_changed) _changed(false);
+    }
+    Decoding(const Decoding &) = delete;
+    Decoding &operator=(const Decoding &) = delete;
+
+private:
+    const add_account::DecodingChanged &_changed;
+};
+
+QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
+                           add_account::DecodingChanged decodingChanged) {
     std::optional<QByteArray> bytes;
     const QStringList extensions = add_account::imageExtensions();
     try {
@@ -42,7 +60,12 @@ QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository) {
         co_return;
     }
     if (!bytes || !ctx.mounted()) co_return;
-    const std::optional<QString> text = decodeQrFromImage(*bytes);
+    std::optional<QString> text;
+    {
+        const Decoding decoding(decodingChanged);
+        text = co_await decodeQrFromImageAsync(std::move(*bytes));
+    }
+    if (!ctx.mounted()) co_return;
     if (!text) {
         snack(ctx, u"Nie znaleziono kodu QR na obrazie."_s);
         co_return;
@@ -112,13 +135,14 @@ QStringList add_account::imageExtensions() {
     return {u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"gif"_s};
 }
 
-QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository) {
+QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
+                                    add_account::DecodingChanged decodingChanged) {
     const QUrl sheet = UiHost::componentUrl(u"add/AddAccountSheet.qml"_s);
     const std::optional<QVariant> answer = co_await showSheet(ctx, sheet, {});
     if (!answer || !ctx.mounted()) co_return;
     const QString choice = answer->toString();
     if (choice == add_account::image) {
-        co_await addFromImage(std::move(ctx), repository);
+        co_await addFromImage(std::move(ctx), repository, std::move(decodingChanged));
     } else if (choice == add_account::paste) {
         co_await addFromLink(std::move(ctx), repository);
     } else if (choice == add_account::manual) {

@@ -4,14 +4,26 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 namespace quenvo {
 
 class AccountRepository;
 class OtpAccount;
 
+namespace add_account {
+
+// Called with true when the flow starts decoding a picked image and with false when decoding
+// has ended, so that the screen can show it and start no second flow meanwhile. The window
+// answers input while an image is decoded.
+using DecodingChanged = std::function<void(bool decoding)>;
+
+} // namespace add_account
+
 // The ways to add an account, offered in a bottom sheet over the screen of `ctx`, and the
 // flow of the one chosen. `repository` lives for the whole run.
-QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository);
+QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
+                                    add_account::DecodingChanged decodingChanged = {});
 
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
 // fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and

@@ -4,12 +4,16 @@
 #include "framework/ui_setup.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
+#include "support/qr_images.h"
 #include "view_helpers.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,6 +29,7 @@ using quenvo::test::isShown;
 using quenvo::test::PreviewServices;
 using quenvo::test::ScreenHarness;
 using quenvo::test::totpAccount;
+namespace qr_images = quenvo::test::qr_images;
 
 namespace {
 
@@ -248,6 +253,71 @@ private Q_SLOTS:
         QTRY_COMPARE(_f->stored(id)->issuer(), u"GitLab"_s);
         QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitLab"_s);
         QCOMPARE(_f->stored(id)->name(), u"jan"_s);
+    }
+
+    // A 60-megapixel picture takes a second or more to decode. Meanwhile the window goes on
+    // answering, the add button says what is going on, and pressing it starts nothing.
+    void largeImageDecodesWhileTheWindowAnswers() {
+        _f = std::make_unique<AccountsFixture>(
+            QList<OtpAccount>{totpAccount(u"GitHub"_s, u"jan"_s)});
+        AccountsScreenState *accounts = state(showScreen());
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"zrzut.png"_s);
+        const QString link = u"otpauth://totp/Bank:jan@example.com?secret=JBSWY3DPEHPK3PXP"
+                             u"&issuer=Bank"_s;
+        {
+            const QImage image = qr_images::monochrome({10000, 6000}, {4600, 2600}, link);
+            QFile file(path);
+            const QByteArray bytes = qr_images::encoded(image, "PNG");
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+
+        click(window(), item(u"addButton"_s));
+        QTRY_VERIFY(isShown(item(u"option_image"_s)));
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"addAccountSheet"_s)
+                        ->property("opened")
+                        .toBool());
+        click(window(), item(u"option_image"_s));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+
+        int ticksWhileDecoding = 0;
+        QTimer ticker;
+        ticker.setInterval(16);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (accounts->decoding()) ++ticksWhileDecoding;
+        });
+        ticker.start();
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(dialog, "accepted");
+
+        QTRY_VERIFY(accounts->decoding());
+        QTRY_COMPARE(text(u"addButton"_s), u"Odczytywanie kodu QR…"_s);
+        QVERIFY(isShown(item(u"decodingIndicator"_s)));
+        click(window(), item(u"addButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!accounts->decoding(), 120'000);
+        ticker.stop();
+        // Decoding on the UI thread would let no tick through before it ends.
+        QVERIFY2(ticksWhileDecoding >= 5, qPrintable(QString::number(ticksWhileDecoding)));
+
+        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: Bank"_s);
+        QCOMPARE(_f->repository.accounts().size(), 2);
+        QCOMPARE(text(u"addButton"_s), u"Dodaj"_s);
+        QVERIFY(!isShown(item(u"decodingIndicator"_s)));
+        QVERIFY(!isShown(item(u"option_image"_s)));
+    }
+
+    void emptyStateWhileDecoding() {
+        _f = std::make_unique<AccountsFixture>();
+        showScreen();
+        item(u"emptyState"_s)->setProperty("decoding", true);
+        QCOMPARE(text(u"addFirstButton"_s), u"Odczytywanie kodu QR…"_s);
+        QVERIFY(isShown(item(u"decodingFirstIndicator"_s)));
+        item(u"emptyState"_s)->setProperty("decoding", false);
+        QCOMPARE(text(u"addFirstButton"_s), u"Dodaj pierwsze konto"_s);
+        QVERIFY(!isShown(item(u"decodingFirstIndicator"_s)));
     }
 
     void deleteThroughLongPress() {

@@ -72,13 +72,20 @@ private Q_SLOTS:
         AddFixture f;
         f.host.answers.push_back(choice(quenvo::add_account::image));
         f.host.files.push_back(f.file(u"shot.png"_s, bytes));
-        runTask(showAddAccountOptions(f.context(), f.repository));
+        // The screen hears when decoding starts and ends; the notice comes after.
+        QStringList events;
+        auto decodingChanged = [&](bool decoding) {
+            events.append(decoding ? u"decoding"_s : u"decoded"_s);
+            QVERIFY(f.host.notices.isEmpty());
+        };
+        runTask(showAddAccountOptions(f.context(), f.repository, decodingChanged));
         QCOMPARE(f.host.fileRequests.size(), 1);
         QVERIFY(!f.host.fileRequests.first().saving);
         QCOMPARE(f.host.fileRequests.first().extensions,
                  (QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"gif"_s}));
         QCOMPARE(f.notices(), QStringList{notice});
         QCOMPARE(f.repository.accounts().size(), accounts);
+        QCOMPARE(events, (QStringList{u"decoding"_s, u"decoded"_s}));
     }
 
     void imageNotChosenOrUnreadable_data() {
@@ -95,7 +102,9 @@ private Q_SLOTS:
         f.host.answers.push_back(choice(quenvo::add_account::image));
         // A folder cannot be read as a file.
         f.host.files.push_back(cancelled ? std::nullopt : std::optional(f.folder.path()));
-        runTask(showAddAccountOptions(f.context(), f.repository));
+        bool decoded = false;
+        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoded = true; }));
+        QVERIFY(!decoded);
         QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
         QVERIFY(f.store.entries.isEmpty());
@@ -253,6 +262,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("accounts");
         QTest::newRow("sheet") << u"sheet"_s << 0;
         QTest::newRow("file dialog") << u"file"_s << 0;
+        QTest::newRow("decoding") << u"decoding"_s << 0;
         QTest::newRow("paste dialog") << u"paste"_s << 0;
         QTest::newRow("manual page") << u"manual"_s << 0;
         QTest::newRow("scan page") << u"scan"_s << 0;
@@ -267,15 +277,23 @@ private Q_SLOTS:
         const QString image = f.file(u"shot.png"_s, screenshotWith(bankLink));
         if (wait == u"duplicate"_s) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
         if (wait == u"file"_s) f.host.answers = {choice(quenvo::add_account::image)};
+        if (wait == u"decoding"_s) {
+            f.host.answers = {choice(quenvo::add_account::image)};
+            f.host.files.push_back(image);
+        }
+        // The screen goes away while the worker decodes.
+        auto decodingChanged = [&f, wait](bool decoding) {
+            if (decoding && wait == u"decoding"_s) f.screen.reset();
+        };
         if (wait == u"paste"_s || wait == u"manual"_s || wait == u"scan"_s)
             f.host.answers = {choice(wait)};
         if (wait == u"duplicate"_s || wait == u"store"_s)
             f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink)};
         if (wait == u"store"_s) f.store.hold(Operation::write);
 
-        auto flow = showAddAccountOptions(f.context(), f.repository);
+        auto flow = showAddAccountOptions(f.context(), f.repository, decodingChanged);
         const qsizetype requests = f.host.requests.size();
-        f.screen.reset();
+        if (wait != u"decoding"_s) f.screen.reset();
         if (wait == u"sheet"_s) f.host.answer(choice(quenvo::add_account::paste));
         if (wait == u"file"_s) f.host.answerFile(image);
         if (wait == u"paste"_s || wait == u"scan"_s) f.host.answer(QVariant(bankLink));

@@ -17,9 +17,11 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -121,6 +123,45 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
         auto *popup = harness.host()->findChild<QObject *>(name);
         return popup && popup->property("opened").toBool();
     });
+}
+
+// Adds from a large picture (60 megapixels, white), which takes a second or more to decode;
+// true once the screen shows that it is decoding.
+bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
+    static const QTemporaryDir folder;
+    const QString path = folder.filePath(u"zrzut.png"_s);
+    if (!QFile::exists(path)) {
+        QImage white(10000, 6000, QImage::Format_Mono);
+        white.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        white.fill(1);
+        if (!white.save(path)) return false;
+    }
+    QObject *state = screenState(screen);
+    QMetaObject::invokeMethod(state, "addClicked");
+    if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
+    QObject *sheet = harness.host()->findChild<QObject *>(u"addAccountSheet"_s);
+    sheet->setProperty("choice", u"image"_s);
+    QMetaObject::invokeMethod(sheet, "close");
+    QObject *dialog = nullptr;
+    if (!waitUntil([&] {
+            dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
+            return dialog && dialog->property("visible").toBool();
+        }))
+        return false;
+    // As the dialog does once the user has chosen: Qt's own takes the choice from its list.
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+    QMetaObject::invokeMethod(dialog, "accepted");
+    QMetaObject::invokeMethod(dialog, "close");
+    if (!waitUntil([&] {
+            return state->property("decoding").toBool() &&
+                   !harness.host()->findChild<QObject *>(u"addAccountSheet"_s) &&
+                   !findInWindow(harness.window(), u"fileDialogListView"_s);
+        }))
+        return false;
+    // The spinner's arc starts as a dot.
+    const QDeadlineTimer arcDrawn(300);
+    waitUntil([&] { return arcDrawn.hasExpired(); });
+    return state->property("decoding").toBool();
 }
 
 // The manual entry form filled in, with the advanced section open on HOTP.
@@ -335,6 +376,18 @@ QList<Scene> scenes() {
              services = std::make_unique<PreviewServices>(Start::unlocked);
              showAccounts(harness, *services, true);
              return true;
+         }},
+        {u"accounts-decoding"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, false);
+             return accountsShown(harness) && decodingLargeImage(harness, screen);
+         }},
+        {u"accounts-empty-decoding"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services = std::make_unique<PreviewServices>(Start::unlocked);
+             QQuickItem *screen = showAccounts(harness, *services, true);
+             return decodingLargeImage(harness, screen);
          }},
         {u"accounts-menu"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
