@@ -60,6 +60,12 @@ def paste_link(app, by_keyboard_shortcut):
     app.click("Wklej link otpauth://")
     dialog = app.dialog("Wklej link")
     field = first_with_role(dialog, pyatspi.ROLE_TEXT)
+    # The dialog focuses its field once it has opened; keys before that go elsewhere.
+    deadline = time.monotonic() + 5
+    while not field.getState().contains(pyatspi.STATE_FOCUSED):
+        if time.monotonic() > deadline:
+            raise E2eFailure("the paste dialog's field did not get the focus")
+        time.sleep(0.1)
     if by_keyboard_shortcut:
         app.key("ctrl+v")
     else:

@@ -16,6 +16,8 @@ QtObject {
     property T.Dialog target: null
     property string filterLabel
 
+    // What the dialog is centred in: the window's content.
+    readonly property Item window: target ? target.parent : null
     readonly property Item header: target ? target.header : null
     readonly property Item footer: target ? target.footer : null
     readonly property ListView files: target ? target.contentItem as ListView : null
@@ -156,254 +158,70 @@ QtObject {
     }
 
     // Qt's dialog would take its own values back when these go, but by then it is closed.
+    component Set: Binding {
+        restoreMode: Binding.RestoreNone
+    }
     property list<Binding> bindings: [
-        Binding {
-            target: style.target
-            property: "background"
-            value: style.surface
-            restoreMode: Binding.RestoreNone
-        },
+        Set { target: style.target; property: "background"; value: style.surface },
         // What is left of Qt's dialog is drawn with the palette.
-        Binding {
-            target: style.target
-            property: "palette.window"
-            value: Theme.surfaceContainerHigh
-            restoreMode: Binding.RestoreNone
+        Set {
+            target: style.target; property: "palette.window"; value: Theme.surfaceContainerHigh
         },
-        Binding {
-            target: style.target
-            property: "palette.light"
-            value: Theme.surfaceContainerHigh
-            restoreMode: Binding.RestoreNone
+        Set {
+            target: style.target; property: "palette.light"; value: Theme.surfaceContainerHigh
         },
-        Binding {
-            target: style.target
-            property: "palette.button"
-            value: Theme.outline
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.target
-            property: "font"
-            value: Theme.bodyLarge
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.target
-            property: "spacing"
-            value: 12
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.target
-            property: "leftPadding"
-            value: 0
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.target
-            property: "rightPadding"
-            value: 0
-            restoreMode: Binding.RestoreNone
-        },
+        Set { target: style.target; property: "palette.button"; value: Theme.outline },
+        Set { target: style.target; property: "font"; value: Theme.bodyLarge },
+        Set { target: style.target; property: "spacing"; value: 12 },
+        Set { target: style.target; property: "leftPadding"; value: 0 },
+        Set { target: style.target; property: "rightPadding"; value: 0 },
         // Modal, like every dialog of the application: the window behind is dimmed and
         // cannot be used.
-        Binding {
-            target: style.target
-            property: "modal"
-            value: true
-            restoreMode: Binding.RestoreNone
+        Set { target: style.target; property: "modal"; value: true },
+        Set { target: style.target; property: "Overlay.modal"; value: style.scrim },
+        Set {
+            target: style.target; property: "width"
+            value: style.window ? Math.min(style.window.width - 48, 640) : 560
         },
-        Binding {
-            target: style.target
-            property: "Overlay.modal"
-            value: style.scrim
-            restoreMode: Binding.RestoreNone
+        Set {
+            target: style.target; property: "height"
+            value: style.window ? Math.min(style.window.height - 48, 640) : 560
         },
-        Binding {
-            target: style.target
-            property: "width"
-            value: style.target && style.target.parent
-                   ? Math.min(style.target.parent.width - 48, 640) : 560
-            restoreMode: Binding.RestoreNone
+        Set { target: style.header as T.Control; property: "background"; value: null },
+        Set { target: style.header as T.Control; property: "padding"; value: 24 },
+        Set { target: style.title; property: "font"; value: Theme.headlineSmall },
+        Set { target: style.title; property: "color"; value: Theme.onSurface },
+        Set { target: style.title; property: "horizontalAlignment"; value: Text.AlignLeft },
+        Set { target: style.title; property: "wrapMode"; value: Text.Wrap },
+        Set { target: style.breadcrumbs; property: "upButtonSpacing"; value: 8 },
+        Set {
+            target: style.breadcrumbs; property: "background"; value: style.breadcrumbsBackground
         },
-        Binding {
-            target: style.target
-            property: "height"
-            value: style.target && style.target.parent
-                   ? Math.min(style.target.parent.height - 48, 640) : 560
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.header as T.Control
-            property: "background"
-            value: null
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.header as T.Control
-            property: "padding"
-            value: 24
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.title
-            property: "font"
-            value: Theme.headlineSmall
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.title
-            property: "color"
-            value: Theme.onSurface
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.title
-            property: "horizontalAlignment"
-            value: Text.AlignLeft
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.title
-            property: "wrapMode"
-            value: Text.Wrap
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.breadcrumbs
-            property: "upButtonSpacing"
-            value: 8
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.breadcrumbs
-            property: "background"
-            value: style.breadcrumbsBackground
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
+        Set {
             target: style.breadcrumbs ? style.breadcrumbs.upButton : null
-            property: "Accessible.name"
-            value: "Folder nadrzędny"
-            restoreMode: Binding.RestoreNone
+            property: "Accessible.name"; value: "Folder nadrzędny"
         },
-        Binding {
-            target: style.files
-            property: "delegate"
-            value: style.row
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.files
-            property: "Accessible.name"
-            value: "Pliki"
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.footer as Rectangle
-            property: "color"
-            value: "transparent"
-            restoreMode: Binding.RestoreNone
-        },
+        Set { target: style.files; property: "delegate"; value: style.row },
+        Set { target: style.files; property: "Accessible.name"; value: "Pliki" },
+        Set { target: style.footer as Rectangle; property: "color"; value: "transparent" },
         // The labels and fields in line with the title and the list.
-        Binding {
-            target: style.fileNameLabel
-            property: "Layout.leftMargin"
-            value: 24
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.filterTitle
-            property: "Layout.leftMargin"
-            value: 24
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.fileName
-            property: "Layout.rightMargin"
-            value: 4
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.filter
-            property: "Layout.rightMargin"
-            value: 4
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.filter
-            property: "model"
-            value: [style.filterLabel]
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.filter
-            property: "contentItem"
-            value: style.filterText
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.filter
-            property: "flat"
-            value: true
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.fileName
-            property: "Accessible.name"
-            value: "Nazwa pliku"
-            restoreMode: Binding.RestoreNone
-        },
+        Set { target: style.fileNameLabel; property: "Layout.leftMargin"; value: 24 },
+        Set { target: style.filterTitle; property: "Layout.leftMargin"; value: 24 },
+        Set { target: style.fileName; property: "Layout.rightMargin"; value: 4 },
+        Set { target: style.filter; property: "Layout.rightMargin"; value: 4 },
+        Set { target: style.filter; property: "model"; value: [style.filterLabel] },
+        Set { target: style.filter; property: "contentItem"; value: style.filterText },
+        Set { target: style.filter; property: "flat"; value: true },
+        Set { target: style.fileName; property: "Accessible.name"; value: "Nazwa pliku" },
         // The buttons in a row of their own at the bottom right, as in the application's
         // dialogs, so that the filter keeps its width in a narrow window.
-        Binding {
-            target: style.buttons
-            property: "Layout.row"
-            value: 2
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "Layout.column"
-            value: 0
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "Layout.columnSpan"
-            value: 3
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "Layout.alignment"
-            value: Qt.AlignRight
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "Layout.bottomMargin"
-            value: 8
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "Layout.rightMargin"
-            value: 16
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "font"
-            value: Theme.labelLarge
-            restoreMode: Binding.RestoreNone
-        },
-        Binding {
-            target: style.buttons
-            property: "background"
-            value: null
-            restoreMode: Binding.RestoreNone
-        }
+        Set { target: style.buttons; property: "Layout.row"; value: 2 },
+        Set { target: style.buttons; property: "Layout.column"; value: 0 },
+        Set { target: style.buttons; property: "Layout.columnSpan"; value: 3 },
+        Set { target: style.buttons; property: "Layout.alignment"; value: Qt.AlignRight },
+        Set { target: style.buttons; property: "Layout.bottomMargin"; value: 8 },
+        Set { target: style.buttons; property: "Layout.rightMargin"; value: 16 },
+        Set { target: style.buttons; property: "font"; value: Theme.labelLarge },
+        Set { target: style.buttons; property: "background"; value: null }
     ]
 }

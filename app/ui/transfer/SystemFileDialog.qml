@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 
 // The system's open or save dialog (Qt's own where the platform has none), opened by the
@@ -23,7 +22,7 @@ FileDialog {
     // Qt's own dialog would offer "Otwórz" for saving too.
     acceptLabel: saving ? "Zapisz" : ""
     Component.onCompleted: {
-        // Only once a save dialog is one, as its file need not exist.
+        // Only now that it is a save dialog: an open dialog refuses a file that does not exist.
         if (saving && suggestedFile.toString().length > 0)
             selectedFile = suggestedFile
         open()

@@ -162,11 +162,12 @@ void fillHome(const QString &home) {
             !file.setFileTime(modified, QFileDevice::FileModificationTime))
             qFatal("cannot write %s", qPrintable(path));
     }
+    // The folders' names as a Polish desktop sets them.
+    const QByteArray folders = "XDG_PICTURES_DIR=\"$HOME/Obrazy\"\n"
+                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n";
     QDir().mkpath(home + u"/.config"_s);
     QFile dirs(home + u"/.config/user-dirs.dirs"_s);
-    if (!dirs.open(QIODevice::WriteOnly) ||
-        dirs.write("XDG_PICTURES_DIR=\"$HOME/Obrazy\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n") <
-            0)
+    if (!dirs.open(QIODevice::WriteOnly) || dirs.write(folders) != folders.size())
         qFatal("cannot write the user folders");
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
