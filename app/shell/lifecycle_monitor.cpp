@@ -5,7 +5,7 @@
 namespace quenvo {
 
 LifecycleMonitor::LifecycleMonitor(QWindow &window,
-                                   std::shared_ptr<platform::SessionLockWatch> sessionLock,
+                                   const std::shared_ptr<platform::SessionLockWatch> &sessionLock,
                                    QObject *parent)
     : QObject(parent)
     , _window(&window) {

@@ -22,9 +22,9 @@ public:
     // Ordered from the foreground down.
     enum class Level { resumed, inactive, hidden, paused };
 
-    explicit LifecycleMonitor(QWindow &window,
-                              std::shared_ptr<platform::SessionLockWatch> sessionLock = nullptr,
-                              QObject *parent = nullptr);
+    explicit LifecycleMonitor(
+        QWindow &window, const std::shared_ptr<platform::SessionLockWatch> &sessionLock = nullptr,
+        QObject *parent = nullptr);
     ~LifecycleMonitor() override;
 
     Level level() const { return _level; }

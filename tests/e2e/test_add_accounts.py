@@ -99,7 +99,7 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.wait_for_text("Kod QR z obrazu")
     app.screenshot("add-options")
     app.click("Kod QR z obrazu")
-    app.wait_for_text("(*.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.bmp *.BMP *.gif *.GIF)")
+    app.wait_for_text("Obrazy (*.png *.jpg *.jpeg *.bmp *.gif)")
     app.key("ctrl+l")
     app.type_text(screenshot, delay_ms=20)
     app.screenshot("file-dialog")

@@ -23,11 +23,13 @@ public:
         // Shown only once the notices before it have gone (queueNotice).
         bool queued = false;
     };
-    // A file dialog that was opened: the open dialog's extensions, or the save dialog's name.
+    // A file dialog that was opened: the open dialog's extensions and kind, or the save
+    // dialog's name.
     struct FileRequest {
         bool saving = false;
         QStringList extensions;
         QString fileName;
+        FileKind kind = FileKind::file;
     };
 
     std::deque<std::optional<QVariant>> answers;
@@ -64,8 +66,8 @@ public:
             pending.finish(std::nullopt);
     }
     int closeAllCount = 0;
-    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override {
-        fileRequests.append({false, std::move(extensions), {}});
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) override {
+        fileRequests.append({false, std::move(extensions), {}, kind});
         co_return co_await _fileAnswer();
     }
     QCoro::Task<std::optional<QString>> saveFile(QString fileName) override {

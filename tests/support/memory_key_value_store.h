@@ -34,7 +34,7 @@ public:
     int writes = 0;
 
     // The next operation of this kind throws `error`, by default a StateError.
-    void failNext(Operation operation, std::exception_ptr error = nullptr) {
+    void failNext(Operation operation, const std::exception_ptr &error = nullptr) {
         _failing.insert(operation, error ? error : std::make_exception_ptr(StateError(failure)));
     }
 

@@ -34,10 +34,11 @@ bool replaceFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions) {
+QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions,
+                                                     UiHost::FileKind kind) {
     UiHost *host = ctx.host();
     if (!host || !ctx.mounted()) co_return std::nullopt;
-    const std::optional<QString> path = co_await host->pickFile(std::move(extensions));
+    const std::optional<QString> path = co_await host->pickFile(std::move(extensions), kind);
     if (!path) co_return std::nullopt;
     QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readWholeFile, *path);
     std::optional<QByteArray> bytes = co_await reading;

@@ -20,9 +20,11 @@ public:
 
 // Lets the user choose one file in the system's open dialog and returns all of its content;
 // none when the dialog was cancelled. With `extensions` (without the dot) only such files are
-// listed. Throws FileError "Nie udało się odczytać pliku." when the file cannot be read.
-QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx,
-                                                     QStringList extensions = {});
+// listed; `kind` names what is chosen in the dialog's title. Throws FileError "Nie udało się
+// odczytać pliku." when the file cannot be read.
+QCoro::Task<std::optional<QByteArray>>
+pickFileBytes(ScreenContext ctx, QStringList extensions = {},
+              UiHost::FileKind kind = UiHost::FileKind::file);
 
 // Lets the user choose where to save `bytes` in the system's save dialog, suggesting
 // `fileName`; false when the dialog was cancelled. An existing file is replaced as a whole

@@ -30,6 +30,9 @@ class UiHost : public QObject {
 
 public:
     enum class Presentation { dialog, sheet, page };
+    // What the open dialog is for: its title, its filter's label and the folder it opens in.
+    enum class FileKind { file, qrImage };
+    Q_ENUM(FileKind)
 
     struct Request {
         Presentation presentation = Presentation::dialog;
@@ -50,9 +53,10 @@ public:
     // Shows `message` for `duration` once the notice now shown, and those waiting before it,
     // have gone.
     virtual void queueNotice(QString message, std::chrono::milliseconds duration) = 0;
-    // The system's open dialog for one file; the chosen path, none when cancelled. It lists
-    // only files with the `extensions` (without the dot), or all files when there are none.
-    virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) = 0;
+    // The system's open dialog for one file of the `kind`; the chosen path, none when
+    // cancelled. It lists only files with the `extensions` (without the dot), or all files when
+    // there are none.
+    virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) = 0;
     // The system's save dialog suggesting `fileName`; the chosen path, none when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString fileName) = 0;
     // Closes the page whose screen state is `screen`.

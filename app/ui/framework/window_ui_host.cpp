@@ -1,7 +1,10 @@
 #include "framework/window_ui_host.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QWindow>
 #include <QtDebug>
 
@@ -17,6 +20,34 @@ QVariantMap shownProperties(const UiHost::Request &request, QQuickWindow *window
     properties.insert(u"parent"_s, QVariant::fromValue(window ? window->contentItem() : nullptr));
     properties.insert(u"dismissible"_s, request.dismissible);
     return properties;
+}
+
+// The user's folder for such files, or the home folder where the system names none or it does
+// not exist: Qt's own dialog would otherwise open in the process's working folder.
+QUrl startFolder(QStandardPaths::StandardLocation location) {
+    const QString folder = QStandardPaths::writableLocation(location);
+    const bool exists = !folder.isEmpty() && QFileInfo(folder).isDir();
+    return QUrl::fromLocalFile(exists ? folder : QDir::homePath());
+}
+
+// The local path of the file a dialog accepted; empty for anything else. Qt's own dialog
+// answers a name typed in its save dialog as a bare path without the file scheme.
+QString localPath(const QUrl &url) {
+    if (url.isLocalFile()) return url.toLocalFile();
+    const QString path = url.path(QUrl::FullyDecoded);
+    return url.scheme().isEmpty() && QDir::isAbsolutePath(path) ? path : QString();
+}
+
+// Qt's own file dialog, which it shows as a popup of the window where the platform has no
+// dialog: the one open now, if any.
+QObject *openQtFileDialog(QQuickWindow *window) {
+    if (!window) return nullptr;
+    const QObjectList children = window->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->inherits("QQuickFileDialogImpl") && (*it)->property("visible").toBool())
+            return *it;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -57,23 +88,49 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
     co_return co_await pending;
 }
 
-QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions) {
-    QStringList patterns;
+QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions, FileKind kind) {
+    QStringList shown;
+    for (const QString &extension : extensions)
+        shown.append(u"*."_s + extension.toLower());
+    shown.removeDuplicates();
+    QStringList patterns = shown;
+#ifndef Q_OS_WIN
     // The dialogs of Linux match case-sensitively; a camera names its photos IMG_0001.JPG.
-    for (const QString &extension : extensions) {
-        patterns.append(u"*."_s + extension.toLower());
+    for (const QString &extension : extensions)
         patterns.append(u"*."_s + extension.toUpper());
-    }
-    // Without a filter of its own the dialog lists every file. Qt's own dialog reads the
-    // patterns only from between parentheses; the label before them stays empty.
-    const QStringList filters =
-        patterns.isEmpty() ? QStringList() : QStringList{u'(' + patterns.join(u' ') + u')'};
-    QVariantMap properties{{u"saving"_s, false}, {u"nameFilters"_s, filters}};
+    patterns.removeDuplicates();
+#endif
+    const bool image = kind == FileKind::qrImage;
+    const QString name = image ? u"Obrazy"_s : u"Pliki"_s;
+    // Without a filter of its own the dialog lists every file. Qt's own dialog shows the
+    // filter as it is written, so it is shown there without the upper-case twins.
+    const QStringList filters = patterns.isEmpty()
+                                    ? QStringList()
+                                    : QStringList{name + u" ("_s + patterns.join(u' ') + u')'};
+    const QString filterLabel =
+        shown.isEmpty() ? u"Wszystkie pliki (*)"_s : name + u" ("_s + shown.join(u' ') + u')';
+    const QUrl folder =
+        startFolder(image ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
+    QVariantMap properties{
+        {u"saving"_s, false},
+        {u"title"_s, image ? u"Wybierz obraz z kodem QR"_s : u"Wybierz plik"_s},
+        {u"nameFilters"_s, filters},
+        {u"filterLabel"_s, filterLabel},
+        {u"currentFolder"_s, folder},
+    };
     co_return co_await _chooseFile(std::move(properties));
 }
 
 QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
-    QVariantMap properties{{u"saving"_s, true}, {u"suggestedName"_s, fileName}};
+    const QUrl folder = startFolder(QStandardPaths::DocumentsLocation);
+    const QUrl suggested = QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(fileName));
+    QVariantMap properties{
+        {u"saving"_s, true},
+        {u"title"_s, u"Zapisz plik"_s},
+        {u"filterLabel"_s, u"Wszystkie pliki (*)"_s},
+        {u"currentFolder"_s, folder},
+        {u"suggestedFile"_s, suggested},
+    };
     co_return co_await _chooseFile(std::move(properties));
 }
 
@@ -82,11 +139,17 @@ QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap proper
     properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
     if (QObject *dialog = _create(componentUrl(u"framework/SystemFileDialog.qml"_s), properties)) {
         _watch(dialog, pending);
+        // The dialog styles Qt's own like the application's dialogs. Qt keeps it in the window
+        // after use; it goes with the dialog that opened it.
+        if (QObject *own = openQtFileDialog(_window)) {
+            dialog->setProperty("fallback", QVariant::fromValue(own));
+            connect(dialog, &QObject::destroyed, own, &QObject::deleteLater);
+        }
     } else {
         pending.finish(std::nullopt);
     }
     const std::optional<QVariant> answer = co_await pending;
-    const QString path = answer ? answer->toUrl().toLocalFile() : QString();
+    const QString path = answer ? localPath(answer->toUrl()) : QString();
     co_return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 

@@ -42,8 +42,10 @@ public:
     void closeScreen(QObject *screen) override;
     void closeAll() override;
     // Both open framework/SystemFileDialog.qml, a child of this host named "fileDialog"; it
-    // answers with the URL it accepted, as the other shown components answer.
-    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override;
+    // answers with the URL it accepted, as the other shown components answer. Images are
+    // picked in the user's pictures folder, other files in the documents folder, where saves
+    // go too.
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) override;
     QCoro::Task<std::optional<QString>> saveFile(QString fileName) override;
 
     // The window's answer to pageRequested: the page it pushed (null when it could not).

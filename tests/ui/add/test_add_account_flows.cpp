@@ -83,6 +83,7 @@ private Q_SLOTS:
         QVERIFY(!f.host.fileRequests.first().saving);
         QCOMPARE(f.host.fileRequests.first().extensions,
                  (QStringList{u"png"_s, u"jpg"_s, u"jpeg"_s, u"bmp"_s, u"gif"_s}));
+        QCOMPARE(f.host.fileRequests.first().kind, quenvo::UiHost::FileKind::qrImage);
         QCOMPARE(f.notices(), QStringList{notice});
         QCOMPARE(f.repository.accounts().size(), accounts);
         QCOMPARE(events, (QStringList{u"decoding"_s, u"decoded"_s}));

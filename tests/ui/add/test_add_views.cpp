@@ -1,3 +1,4 @@
+#include "add/add_account_flows.h"
 #include "core/base32.h"
 #include "core/otp_account.h"
 #include "framework/ui_setup.h"
@@ -5,12 +6,14 @@
 #include "view_helpers.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +28,30 @@ using quenvo::test::ScreenHarness;
 namespace {
 
 // What a flow that the test started has answered, once it has.
+// Sets an environment variable for as long as it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QString &value)
+        : _name(name)
+        , _old(qgetenv(name))
+        , _wasSet(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment() {
+        if (_wasSet)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *_name;
+    QByteArray _old;
+    bool _wasSet;
+};
+
 template<typename T> struct Answer {
     bool done = false;
     T value{};
@@ -57,6 +84,45 @@ class TestAddViews : public QObject {
     QQuickWindow *window() { return _harness->window(); }
     QQuickItem *item(const QString &name) { return findInWindow(window(), name); }
     ScreenContext context() { return ScreenContext(_screen.get(), _harness->host()); }
+    enum class Dialog { qrImage, file, save };
+
+    // Qt's own file dialogs still in the window, shown or not.
+    int qtFileDialogs() {
+        int count = 0;
+        for (const QObject *child : window()->children())
+            count += child->inherits("QQuickFileDialogImpl") ? 1 : 0;
+        return count;
+    }
+    // The texts of the labels shown in the window.
+    QStringList shownLabels() {
+        QStringList texts;
+        QQuickItem *root = window()->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible()) return;
+            if (item->inherits("QQuickLabel")) texts.append(item->property("text").toString());
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(root);
+        return texts;
+    }
+    // The button of Qt's own file dialog that shows `text`.
+    QQuickItem *button(const QString &text) {
+        QQuickItem *root = window()->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        return findButton(root, text);
+    }
+    static QQuickItem *findButton(QQuickItem *root, const QString &text) {
+        if (!root->isVisible()) return nullptr;
+        if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == text)
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findButton(child, text)) return found;
+        return nullptr;
+    }
     bool hasFocus(const QString &name) {
         QQuickItem *field = item(name);
         return field && field->hasActiveFocus();
@@ -238,19 +304,20 @@ private Q_SLOTS:
         QCOMPARE(answer->value, std::nullopt);
     }
 
-    // The real dialog answers through the same path as every shown component; a test (or an
-    // end-to-end run driving the dialog) accepts it.
+    // The real dialog answers through the same path as every shown component. Where the
+    // platform has no dialog (as here), Qt's own is shown in the window and used as a user would.
     void fileDialogs() {
         QTemporaryDir folder;
         const QString shot = folder.filePath(u"shot.png"_s);
         for (const QString &name : {u"shot.png"_s, u"IMG_0001.GIF"_s, u"notes.txt"_s})
             QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
         auto picked = std::make_shared<Answer<std::optional<QString>>>();
-        auto pick = keep(_harness->host()->pickFile({u"png"_s, u"gif"_s}), picked);
+        auto pick = keep(
+            _harness->host()->pickFile({u"png"_s, u"gif"_s}, UiHost::FileKind::qrImage), picked);
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
         QCOMPARE(dialog->property("nameFilters").toStringList(),
-                 QStringList{u"(*.png *.PNG *.gif *.GIF)"_s});
+                 QStringList{u"Obrazy (*.png *.gif *.PNG *.GIF)"_s});
         QCOMPARE(dialog->property("fileMode").toInt(), 0); // FileDialog.OpenFile
         QTRY_VERIFY(dialog->property("visible").toBool());
         // Upper-case extensions are listed too; other files are not.
@@ -258,23 +325,119 @@ private Q_SLOTS:
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = item(u"fileDialogListView"_s)));
         QTRY_COMPARE(list->property("count").toInt(), 2);
-        // What the dialog reports once the user has chosen the file; Qt's own dialog takes
-        // its choice from its list, which a test cannot fill in time.
-        dialog->setProperty("selectedFile", QUrl::fromLocalFile(shot));
-        QMetaObject::invokeMethod(dialog, "accepted");
+        QTRY_VERIFY(isShown(item(u"fileRow_shot.png"_s)));
+        QVERIFY(isShown(item(u"fileRow_IMG_0001.GIF"_s)));
+        click(window(), item(u"fileRow_shot.png"_s));
+        QQuickItem *open = button(u"Otwórz"_s);
+        QTRY_VERIFY(open && open->isEnabled());
+        click(window(), open);
         QTRY_VERIFY(picked->done);
         QCOMPARE(picked->value, std::optional<QString>(shot));
 
-        auto saved = std::make_shared<Answer<std::optional<QString>>>();
-        auto save = keep(_harness->host()->saveFile(u"konta.quenvoauth"_s), saved);
-        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
-        QCOMPARE(dialog->property("fileMode").toInt(), 2); // FileDialog.SaveFile
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QVERIFY(
-            dialog->property("selectedFile").toUrl().toString().endsWith(u"konta.quenvoauth"_s));
-        QMetaObject::invokeMethod(dialog, "reject");
-        QTRY_VERIFY(saved->done);
-        QCOMPARE(saved->value, std::nullopt);
+        // The suggested name, or one typed over it (even with a space or a per cent sign), is
+        // saved in the folder shown.
+        const ScopedEnvironment home("HOME", folder.path());
+        const ScopedEnvironment config("XDG_CONFIG_HOME", folder.filePath(u".config"_s));
+        for (const QString &typed : {QString(), u"kopia 100%.bin"_s}) {
+            auto saved = std::make_shared<Answer<std::optional<QString>>>();
+            auto save = keep(_harness->host()->saveFile(u"konta.quenvoauth"_s), saved);
+            QTRY_VERIFY(isShown(item(u"fileNameTextField"_s)));
+            QCOMPARE(text(item(u"fileNameTextField"_s)), u"konta.quenvoauth"_s);
+            if (!typed.isEmpty()) {
+                click(window(), item(u"fileNameTextField"_s));
+                QTest::keySequence(window(), QKeySequence::SelectAll);
+                typeText(window(), typed);
+            }
+            click(window(), button(u"Zapisz"_s));
+            QTRY_VERIFY(saved->done);
+            QCOMPARE(saved->value, std::optional<QString>(folder.filePath(
+                                       typed.isEmpty() ? u"konta.quenvoauth"_s : typed)));
+        }
+
+        // Escape cancels, as a click outside does.
+        for (const bool escape : {true, false}) {
+            auto saved = std::make_shared<Answer<std::optional<QString>>>();
+            auto save = keep(_harness->host()->saveFile(u"konta.quenvoauth"_s), saved);
+            QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+            QCOMPARE(dialog->property("fileMode").toInt(), 2); // FileDialog.SaveFile
+            QTRY_VERIFY(isShown(button(u"Zapisz"_s)));
+            if (escape)
+                QTest::keyClick(window(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+            QTRY_VERIFY(saved->done);
+            QCOMPARE(saved->value, std::nullopt);
+        }
+        // Qt keeps its own dialog in the window after use; none of them stays behind.
+        QTRY_COMPARE(qtFileDialogs(), 0);
+    }
+
+    // Each dialog says what it is for and opens where such files are kept, as the user sees
+    // it in Qt's own dialog; where that folder is missing, in the home folder.
+    void fileDialogFoldersAndTitles_data() {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("QR image in pictures")
+            << int(Dialog::qrImage) << u"Pictures"_s << true << u"Wybierz obraz z kodem QR"_s
+            << u"Obrazy (*.png *.jpg *.jpeg *.bmp *.gif)"_s;
+        QTest::newRow("QR image, no pictures folder")
+            << int(Dialog::qrImage) << u"Pictures"_s << false << u"Wybierz obraz z kodem QR"_s
+            << u"Obrazy (*.png *.jpg *.jpeg *.bmp *.gif)"_s;
+        QTest::newRow("any file in documents") << int(Dialog::file) << u"Documents"_s << true
+                                               << u"Wybierz plik"_s << u"Wszystkie pliki (*)"_s;
+        QTest::newRow("save in documents") << int(Dialog::save) << u"Documents"_s << true
+                                           << u"Zapisz plik"_s << u"Wszystkie pliki (*)"_s;
+        QTest::newRow("save, no documents folder") << int(Dialog::save) << u"Documents"_s << false
+                                                   << u"Zapisz plik"_s << u"Wszystkie pliki (*)"_s;
+    }
+    void fileDialogFoldersAndTitles() {
+        QFETCH(int, dialog);
+        QFETCH(QString, folder);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, title);
+        QFETCH(QString, filter);
+        QTemporaryDir home;
+        const ScopedEnvironment homeVariable("HOME", home.path());
+        // No folders of the user's desktop settings: the system's defaults.
+        const ScopedEnvironment config("XDG_CONFIG_HOME", home.filePath(u".config"_s));
+        const QString expected = folderExists ? home.filePath(folder) : home.path();
+        QVERIFY(QDir(home.path()).mkpath(u"Desktop"_s));
+        if (folderExists) {
+            QVERIFY(QDir(home.path()).mkpath(folder));
+            QFile(QDir(expected).filePath(u"kod.png"_s)).open(QIODevice::WriteOnly);
+        }
+
+        auto chosen = std::make_shared<Answer<std::optional<QString>>>();
+        // As the flows open them: images for a QR code, any file for a backup.
+        auto choosing =
+            dialog == int(Dialog::save)
+                ? keep(_harness->host()->saveFile(u"konta.quenvoauth"_s), chosen)
+            : dialog == int(Dialog::qrImage)
+                ? keep(_harness->host()->pickFile(quenvo::add_account::imageExtensions(),
+                                                  UiHost::FileKind::qrImage),
+                       chosen)
+                : keep(_harness->host()->pickFile({}, UiHost::FileKind::file), chosen);
+        QObject *shown = nullptr;
+        QTRY_VERIFY((shown = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+        QCOMPARE(shown->property("title").toString(), title);
+        QCOMPARE(shown->property("currentFolder").toUrl(), QUrl::fromLocalFile(expected));
+        if (dialog == int(Dialog::save))
+            QCOMPARE(shown->property("selectedFile").toUrl(),
+                     QUrl::fromLocalFile(QDir(expected).filePath(u"konta.quenvoauth"_s)));
+
+        // What Qt's own dialog shows: the title, the folder's files, Polish labels.
+        QTRY_VERIFY(isShown(item(folderExists ? u"fileRow_kod.png"_s : u"fileRow_Desktop"_s)));
+        const QStringList labels = shownLabels();
+        QVERIFY2(labels.contains(title), qPrintable(labels.join(u", "_s)));
+        QVERIFY2(labels.contains(u"Filtr"_s), qPrintable(labels.join(u", "_s)));
+        QCOMPARE(labels.contains(u"Nazwa pliku"_s), dialog == int(Dialog::save));
+        QVERIFY2(labels.contains(filter), qPrintable(labels.join(u", "_s)));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(chosen->done);
+        QCOMPARE(chosen->value, std::nullopt);
     }
 
     void queuedNotice() {

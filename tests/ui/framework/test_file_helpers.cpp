@@ -8,6 +8,7 @@ using namespace Qt::StringLiterals;
 using quenvo::FileError;
 using quenvo::test::AddFixture;
 using quenvo::test::runTask;
+using FileKind = quenvo::UiHost::FileKind;
 
 namespace {
 
@@ -34,20 +35,24 @@ class TestFileHelpers : public QObject {
 private Q_SLOTS:
     void pick_data() {
         QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<FileKind>("kind");
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("all files, binary content")
-            << QStringList() << QByteArray("\x00\xff\r\n\x1a png", 10);
-        QTest::newRow("images, empty file") << QStringList{u"png"_s, u"gif"_s} << QByteArray();
+            << QStringList() << FileKind::file << QByteArray("\x00\xff\r\n\x1a png", 10);
+        QTest::newRow("images, empty file")
+            << QStringList{u"png"_s, u"gif"_s} << FileKind::qrImage << QByteArray();
     }
     void pick() {
         QFETCH(QStringList, extensions);
+        QFETCH(FileKind, kind);
         QFETCH(QByteArray, content);
         AddFixture f;
         f.host.files.push_back(f.file(u"chosen"_s, content));
         const std::optional<QByteArray> bytes =
-            runTask(quenvo::pickFileBytes(f.context(), extensions));
+            runTask(quenvo::pickFileBytes(f.context(), extensions, kind));
         QCOMPARE(f.host.fileRequests.size(), 1);
         QCOMPARE(f.host.fileRequests.first().extensions, extensions);
+        QCOMPARE(f.host.fileRequests.first().kind, kind);
         QVERIFY(!f.host.fileRequests.first().saving);
         // An empty file is content, not a cancelled dialog.
         QVERIFY(bytes.has_value());

@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 
 #include <QQmlComponent>
+#include <QQmlFileSelector>
 
 using namespace Qt::StringLiterals;
 
@@ -21,6 +22,8 @@ ScreenHarness::ScreenHarness() {
     }();
     Q_UNUSED(registered);
     _engine.addImportPath(u"qrc:/qt/qml"_s);
+    // As the host's application engine does: Qt's own dialogs pick their style's files so.
+    new QQmlFileSelector(&_engine, &_engine);
     QQmlComponent component(&_engine, QUrl(u"qrc:/harness/ScreenWindow.qml"_s),
                             QQmlComponent::PreferSynchronous);
     QObject *root = component.create();

@@ -2,7 +2,7 @@
 //   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|add] [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
-//   quenvo_screen_preview --screenshots <folder>
+//   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
 // The PIN of the locked and unlocked stores is 135790.
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -179,6 +180,49 @@ quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOw
     return entry;
 }
 
+// The file dialog open, with its list of the folder filled in.
+bool fileDialogShown(ScreenHarness &harness) {
+    return waitUntil([&] {
+        auto *dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
+        QQuickItem *list = findInWindow(harness.window(), u"fileDialogListView"_s);
+        return dialog && dialog->property("visible").toBool() && list &&
+               list->property("count").toInt() > 0;
+    });
+}
+
+// A home folder with a few pictures and documents, so that the file dialogs show the same
+// files on every machine.
+void fillHome(const QString &home) {
+    const QDateTime modified(QDate(2024, 5, 14), QTime(9, 41));
+    const QList<std::pair<QString, qint64>> files{
+        {u"Obrazy/Zrzut ekranu 2024-05-14 094100.png"_s, 182'000},
+        {u"Obrazy/IMG_0001.JPG"_s, 2'400'000},
+        {u"Obrazy/kod-qr-bank.png"_s, 12'300},
+        {u"Obrazy/notatki.txt"_s, 800},
+        {u"Obrazy/Wakacje/morze.jpg"_s, 3'100'000},
+        {u"Dokumenty/quenvo-auth-kopia-2024-05-01.quenvobackup"_s, 5'600},
+        {u"Dokumenty/umowa.pdf"_s, 310'000},
+        {u"Dokumenty/Faktury/2024-04.pdf"_s, 95'000},
+    };
+    for (const auto &[name, size] : files) {
+        const QString path = home + u'/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size) ||
+            !file.setFileTime(modified, QFileDevice::FileModificationTime))
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    // The folders' names as a Polish desktop sets them.
+    const QByteArray folders = "XDG_PICTURES_DIR=\"$HOME/Obrazy\"\n"
+                               "XDG_DOCUMENTS_DIR=\"$HOME/Dokumenty\"\n";
+    QDir().mkpath(home + u"/.config"_s);
+    QFile dirs(home + u"/.config/user-dirs.dirs"_s);
+    if (!dirs.open(QIODevice::WriteOnly) || dirs.write(folders) != folders.size())
+        qFatal("cannot write the user folders");
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
+}
+
 // Opens the add-account options whenever the pad is completed, which any six digits do.
 class AddOnPress : public quenvo::PinPadOwner {
 public:
@@ -308,14 +352,31 @@ QList<Scene> scenes() {
                  context, quenvo::UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {});
              return popupOpened(harness, u"pasteLinkDialog"_s);
          }},
+        {u"pick-dialog"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             [[maybe_unused]] auto choosing = harness.host()->pickFile(
+                 quenvo::add_account::imageExtensions(), quenvo::UiHost::FileKind::qrImage);
+             return fileDialogShown(harness);
+         }},
+        {u"pick-dialog-wide"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             // The size of the application's window.
+             harness.window()->resize(1280, 720);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             [[maybe_unused]] auto choosing = harness.host()->pickFile(
+                 quenvo::add_account::imageExtensions(), quenvo::UiHost::FileKind::qrImage);
+             if (!fileDialogShown(harness)) return false;
+             // The second file chosen, as with the arrow keys.
+             findInWindow(harness.window(), u"fileDialogListView"_s)
+                 ->setProperty("currentIndex", 1);
+             return true;
+         }},
         {u"save-dialog"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
              [[maybe_unused]] auto choosing = harness.host()->saveFile(u"konta.quenvoauth"_s);
-             return waitUntil([&] {
-                 auto *dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
-                 return dialog && dialog->property("visible").toBool();
-             });
+             return fileDialogShown(harness);
          }},
         {u"manual"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
@@ -424,12 +485,15 @@ QList<Scene> scenes() {
     };
 }
 
-int screenshots(const QString &folder) {
+int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
+    const QTemporaryDir home;
+    fillHome(home.path());
     QTextStream out(stdout);
     int failures = 0;
     for (const bool dark : {false, true}) {
         for (const Scene &scene : scenes()) {
+            if (!only.isEmpty() && !scene.name.startsWith(only)) continue;
             sceneAccounts.reset();
             // The services outlive the screens over them.
             std::unique_ptr<PreviewServices> services;
@@ -467,11 +531,13 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
-    parser.addOptions({dark, shots});
+    const QCommandLineOption only(u"only"_s, u"Render only the scenes whose names start so"_s,
+                                  u"name"_s);
+    parser.addOptions({dark, shots, only});
     parser.addHelpOption();
     parser.process(application);
 
-    if (parser.isSet(shots)) return screenshots(parser.value(shots));
+    if (parser.isSet(shots)) return screenshots(parser.value(shots), parser.value(only));
 
     const QString screen = parser.positionalArguments().value(0, u"lock"_s);
     const Start start = screen == u"setup"_s    ? Start::firstStart
