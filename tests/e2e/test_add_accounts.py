@@ -59,7 +59,7 @@ def paste_link(app, by_keyboard_shortcut):
     app.click("Dodaj")
     app.click("Wklej link otpauth://")
     dialog = app.dialog("Wklej link")
-    field = first_with_role(dialog, pyatspi.ROLE_TEXT)
+    field = app.wait_focused(first_with_role(dialog, pyatspi.ROLE_TEXT))
     if by_keyboard_shortcut:
         app.key("ctrl+v")
     else:

@@ -4,7 +4,8 @@
 #include "view_helpers.h"
 #include "widgets/ui_setup.h"
 
-#include <QQmlProperty>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <memory>
@@ -105,6 +106,44 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(dismissed->value, std::nullopt);
+    }
+
+    // The product's dialogs: what is typed or pasted the moment the dialog appears, before its
+    // opening transition has ended, lands in the first field.
+    void fieldTakesKeysAtOnce_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const QString link = u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP"_s;
+        QTest::newRow("paste dialog, typed") << u"add/PasteLinkDialog.qml"_s << QVariantMap()
+                                             << u"linkField"_s << false << link << link;
+        QTest::newRow("paste dialog, Ctrl+V") << u"add/PasteLinkDialog.qml"_s << QVariantMap()
+                                              << u"linkField"_s << true << u" "_s << link + u" "_s;
+        QTest::newRow("rename dialog")
+            << u"accounts/RenameDialog.qml"_s
+            << QVariantMap{{u"issuer"_s, u"Git"_s}, {u"name"_s, u"jan"_s}} << u"issuerField"_s
+            << false << u"Hub"_s << u"GitHub"_s;
+    }
+    void fieldTakesKeysAtOnce() {
+        QFETCH(QString, path);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, field);
+        QFETCH(bool, paste);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QGuiApplication::clipboard()->setText(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP"_s);
+        auto answer = std::make_shared<Answer>();
+        auto flow = keep(
+            quenvo::showDialog(context(), quenvo::UiHost::componentUrl(path), properties), answer);
+        QVERIFY(isShown(item(u"dialogTitle"_s)));
+        if (paste) QTest::keySequence(window(), QKeySequence::Paste);
+        typeText(window(), typed);
+        QCOMPARE(item(field)->property("text").toString(), expected);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(answer->done);
     }
 
     // As wide as the window up to the cap, centred; a row answers, a click outside nothing.
