@@ -146,16 +146,20 @@ private Q_SLOTS:
         QTRY_VERIFY(answer->done);
     }
 
-    // As wide as the window up to the cap, centred; a row answers, a click outside nothing.
+    // As wide as the window up to the cap, centred; a row answers, a click outside (above it
+    // or beside it) nothing.
     void sheet_data() {
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<qreal>("sheetWidth");
-        QTest::newRow("narrow window: full width") << 400 << 400.0;
-        QTest::newRow("wide window: capped and centred") << 1280 << 720.0;
+        QTest::addColumn<QPoint>("outside");
+        QTest::newRow("narrow window: full width") << 400 << 400.0 << QPoint(200, 20);
+        QTest::newRow("wide window: capped and centred") << 1280 << 720.0 << QPoint(200, 20);
+        QTest::newRow("wide window, click beside the sheet") << 1280 << 720.0 << QPoint(40, 810);
     }
     void sheet() {
         QFETCH(int, windowWidth);
         QFETCH(qreal, sheetWidth);
+        QFETCH(QPoint, outside);
         window()->setWidth(windowWidth);
         auto answer = std::make_shared<Answer>();
         auto flow = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), answer);
@@ -173,7 +177,7 @@ private Q_SLOTS:
         auto dismissed = std::make_shared<Answer>();
         auto again = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), dismissed);
         QTRY_VERIFY(shown(u"probeSheet"_s) && shown(u"probeSheet"_s)->property("opened").toBool());
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(windowWidth / 2, 20));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, outside);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(dismissed->value, std::nullopt);
     }

@@ -6,7 +6,8 @@ import Quenvo.App
 // A Material 3 modal bottom sheet opened by the window's host: the scrim, the rounded upper
 // corners, as tall as its content up to nine tenths of the window (then it scrolls) and no
 // wider than Theme.contentMaxWidth, centred. It opens when created and answers through
-// `finished` once closed: `answer`, which closeWith() sets, or nothing when it was dismissed.
+// `finished` once closed: `answer`, which closeWith() sets, or nothing when it was dismissed
+// (Escape always; a click outside and dragging it down when `dismissible`).
 Drawer {
     id: sheet
 
@@ -17,48 +18,66 @@ Drawer {
 
     signal finished(var result)
 
+    // A drawer dims only across its own width: it spans the window, and beside the sheet it
+    // is empty.
+    readonly property real sheetWidth: Math.min(width, Theme.contentMaxWidth)
+
     function closeWith(value: var): void {
         answer = value
         close()
     }
 
     edge: Qt.BottomEdge
-    width: parent ? Math.min(parent.width, Theme.contentMaxWidth) : 0
-    x: parent ? (parent.width - width) / 2 : 0
-    height: Math.min(column.implicitHeight + topPadding + bottomPadding,
-                     parent ? parent.height * 0.9 : 0)
+    width: parent ? parent.width : 0
+    height: Math.min(column.implicitHeight + 32, parent ? parent.height * 0.9 : 0)
     modal: true
     focus: true
     interactive: dismissible
     closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
                              : Popup.CloseOnEscape
     padding: 0
-    topPadding: 16
-    bottomPadding: 16
     Overlay.modal: Rectangle {
         color: Theme.modalScrim
     }
-    background: Rectangle {
-        color: Theme.surfaceContainerLow
-        radius: 28
-        // Only the upper corners are rounded.
+    background: Item {
         Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: parent.radius
-            color: parent.color
+            width: sheet.sheetWidth
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: Theme.surfaceContainerLow
+            radius: 28
+            // Only the upper corners are rounded.
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: parent.radius
+                color: parent.color
+            }
         }
     }
     Component.onCompleted: open()
     onClosed: finished(answer)
 
-    contentItem: ScrollView {
-        contentWidth: availableWidth
+    contentItem: Item {
+        // A click beside the sheet is a click outside it.
+        MouseArea {
+            anchors.fill: parent
+            enabled: sheet.dismissible
+            onClicked: sheet.close()
+        }
+        ScrollView {
+            width: sheet.sheetWidth
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 16
+            bottomPadding: 16
+            contentWidth: availableWidth
 
-        ColumnLayout {
-            id: column
-            width: parent.width
-            spacing: 0
+            ColumnLayout {
+                id: column
+                width: parent.width
+                spacing: 0
+            }
         }
     }
 }

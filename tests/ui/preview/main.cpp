@@ -331,7 +331,7 @@ QList<Scene> scenes() {
                  }))
                  return false;
              QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"accountMenu"_s),
-                                       "choose", Q_ARG(QVariant, u"rename"_s));
+                                       "choose", Q_ARG(QString, u"rename"_s));
              return waitUntil([&] {
                  auto *dialog = harness.host()->findChild<QObject *>(u"renameDialog"_s);
                  return dialog && dialog->property("opened").toBool();
@@ -340,30 +340,46 @@ QList<Scene> scenes() {
     };
 }
 
+// The popups and the screens on the shared page, also in a narrow and in a wide window.
+const QStringList sizedScenes{
+    u"lock"_s,           u"lock-forgot-dialog"_s, u"setup"_s,        u"setup-biometric-dialog"_s,
+    u"change"_s,         u"add-sheet"_s,          u"paste-dialog"_s, u"accounts-menu"_s,
+    u"accounts-rename"_s};
+
 int screenshots(const QString &folder) {
     QDir().mkpath(folder);
     QTextStream out(stdout);
     int failures = 0;
     for (const bool dark : {false, true}) {
         for (const Scene &scene : scenes()) {
-            sceneAccounts.reset();
-            // The services outlive the screens over them.
-            std::unique_ptr<PreviewServices> services;
-            SilentOwner owner;
-            ScreenHarness harness;
-            harness.theme()->setDark(dark);
-            const bool ready = scene.show(harness, services, owner);
-            // Let layouts, the first frames and any opening transition settle.
-            waitUntil([&] { return harness.window()->isExposed(); });
-            const QImage image = harness.window()->grabWindow();
-            const QString file =
-                u"%1/%2-%3.png"_s.arg(folder, scene.name, dark ? u"dark"_s : u"light"_s);
+            // An empty size: the harness window as it is.
+            const QList<QSize> sizes =
+                sizedScenes.contains(scene.name)
+                    ? QList<QSize>{QSize(), QSize(400, 760), QSize(1280, 720)}
+                    : QList<QSize>{QSize()};
+            for (const QSize &size : sizes) {
+                sceneAccounts.reset();
+                // The services outlive the screens over them.
+                std::unique_ptr<PreviewServices> services;
+                SilentOwner owner;
+                ScreenHarness harness;
+                harness.theme()->setDark(dark);
+                if (size.isValid()) harness.window()->resize(size);
+                const bool ready = scene.show(harness, services, owner);
+                // Let layouts, the first frames and any opening transition settle.
+                waitUntil([&] { return harness.window()->isExposed(); });
+                const QImage image = harness.window()->grabWindow();
+                const QString name =
+                    size.isValid() ? u"%1-%2"_s.arg(scene.name).arg(size.width()) : scene.name;
+                const QString file =
+                    u"%1/%2-%3.png"_s.arg(folder, name, dark ? u"dark"_s : u"light"_s);
 
-            if (!ready || image.isNull() || !image.save(file)) {
-                out << "failed: " << file << Qt::endl;
-                ++failures;
-            } else {
-                out << "wrote " << file << Qt::endl;
+                if (!ready || image.isNull() || !image.save(file)) {
+                    out << "failed: " << file << Qt::endl;
+                    ++failures;
+                } else {
+                    out << "wrote " << file << Qt::endl;
+                }
             }
         }
     }
