@@ -133,6 +133,13 @@ private Q_SLOTS:
         typeText(window(), u"  "_s);
         QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
         QVERIFY(item(u"addButton"_s)->isEnabled());
+        // Tab leaves the field for the buttons; no link holds a tab.
+        item(u"linkField"_s)->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"cancelButton"_s)->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"addButton"_s)->hasActiveFocus());
+        QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
         click(window(), item(u"addButton"_s));
         QTRY_VERIFY(answer->done);
         // Exactly as entered; what to make of it is the flow's business.

@@ -38,6 +38,10 @@ AppDialog {
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                               | Qt.ImhSensitiveData
             Accessible.name: "Link otpauth://"
+            // Tab leaves the field, as in a single-line one; no link holds a tab.
+            KeyNavigation.priority: KeyNavigation.BeforeItem
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: addButton
             FontMetrics {
                 id: fontMetrics
                 font: field.font
@@ -46,11 +50,13 @@ AppDialog {
     }
     buttons: [
         TextButton {
+            id: cancelButton
             objectName: "cancelButton"
             text: "Anuluj"
             onClicked: dialog.close()
         },
         FilledButton {
+            id: addButton
             objectName: "addButton"
             text: "Dodaj"
             onClicked: dialog.closeWith(field.text)

@@ -60,6 +60,7 @@ ScreenPage {
             iconName: "fingerprint"
             iconColor: Theme.primary
             tooltip: lockState.biometricTooltip
+            focusPolicy: Qt.TabFocus
             enabled: lockState.padEnabled
             onClicked: lockState.biometricsClicked()
         }
