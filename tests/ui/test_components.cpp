@@ -147,7 +147,7 @@ private Q_SLOTS:
     }
 
     // As wide as the window up to the cap, centred; a row answers, a click outside (above it
-    // or beside it) nothing.
+    // or beside it) and Escape nothing.
     void sheet_data() {
         QTest::addColumn<int>("windowWidth");
         QTest::addColumn<qreal>("sheetWidth");
@@ -180,6 +180,12 @@ private Q_SLOTS:
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, outside);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(dismissed->value, std::nullopt);
+
+        auto escaped = std::make_shared<Answer>();
+        auto third = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), escaped);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(escaped->done);
+        QCOMPARE(escaped->value, std::nullopt);
     }
 
     // The top bar's title and back arrow, the column centred at its width, and Material 3
