@@ -33,6 +33,7 @@ AppDialog {
             readonly property real lineHeight: fontMetrics.lineSpacing
             height: Math.max(implicitHeight, scroller.height)
             placeholderText: "otpauth://totp/..."
+            placeholderTextColor: Theme.onSurfaceVariant
             wrapMode: TextEdit.WrapAnywhere
             font: Theme.bodyLarge
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase

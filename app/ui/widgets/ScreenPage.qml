@@ -14,6 +14,9 @@ Page {
     property real bodyMaxWidth: 360
     property bool centred: true
     property real bodySpacing: 16
+    // Focused as soon as the page is on the stack, before its transition, so that no key
+    // typed at once is lost.
+    property Item initialFocusItem: null
     // Controls at the end of the top bar.
     property alias actions: actionRow.data
     // The column's items, top to bottom.
@@ -21,6 +24,12 @@ Page {
     readonly property Flickable flickable: flick
 
     signal backRequested()
+
+    // The stack has parented the page by the time it completes.
+    Component.onCompleted: {
+        if (initialFocusItem)
+            initialFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     background: Rectangle {
         color: Theme.surface
