@@ -38,38 +38,13 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
-        Button {
-            id: addFirst
+        FilledButton {
             objectName: "addFirstButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: "Dodaj pierwsze konto"
-            font: Theme.labelLarge
-            focusPolicy: Qt.NoFocus
-            leftPadding: 16
-            rightPadding: 24
-            contentItem: RowLayout {
-                spacing: 8
-                Icon {
-                    name: "add"
-                    size: 18
-                    color: Theme.onPrimary
-                }
-                Label {
-                    text: addFirst.text
-                    font: addFirst.font
-                    color: Theme.onPrimary
-                    Accessible.ignored: true
-                }
-            }
-            background: Rectangle {
-                implicitHeight: 40
-                radius: 20
-                color: Theme.primary
-                opacity: addFirst.down ? 0.85 : 1
-            }
+            iconName: "add"
             onClicked: empty.addRequested()
-            Accessible.onPressAction: clicked()
         }
     }
 }

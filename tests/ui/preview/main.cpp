@@ -112,19 +112,29 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
     });
 }
 
-// The manual entry form filled in, with the advanced section open on HOTP.
-quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOwner &owner,
-                                                const QString &key, const QString &counter) {
+quenvo::ManualEntryScreenState *showEmptyManualEntry(ScreenHarness &harness, SilentOwner &owner) {
     harness.showPad({{u"owner"_s, object(&owner)}});
     QQuickItem *screen = harness.pushOnTop(u"add/ManualEntryScreen.qml"_s);
-    auto *entry = qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
+    return qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
+}
+
+// The manual entry form filled in, with the advanced section open on HOTP or TOTP.
+quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOwner &owner,
+                                                const QString &key, const QString &counter,
+                                                bool hotp = true) {
+    quenvo::ManualEntryScreenState *entry = showEmptyManualEntry(harness, owner);
     // Typed into the fields, as a user would.
     findInWindow(harness.window(), u"serviceFieldInput"_s)->setProperty("text", u"Microsoft"_s);
     findInWindow(harness.window(), u"keyFieldInput"_s)->setProperty("text", key);
     entry->setCounter(counter);
     entry->setAdvancedOpen(true);
-    entry->setHotp(true);
+    entry->setHotp(hotp);
     return entry;
+}
+
+bool stackSettled(ScreenHarness &harness) {
+    auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+    return waitUntil([&] { return !stack->property("busy").toBool(); });
 }
 
 // Opens the add-account options whenever the pad is completed, which any six digits do.
@@ -245,11 +255,32 @@ QList<Scene> scenes() {
                  return dialog && dialog->property("visible").toBool();
              });
          }},
+        {u"manual-new"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showEmptyManualEntry(harness, owner);
+             return stackSettled(harness);
+         }},
         {u"manual"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"5"_s);
-             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
-             return waitUntil([&] { return !stack->property("busy").toBool(); });
+             // The keyboard's focus ring on the chosen segment.
+             if (!stackSettled(harness)) return false;
+             findInWindow(harness.window(), u"hotpSegment"_s)->forceActiveFocus(Qt::TabFocusReason);
+             return true;
+         }},
+        {u"manual-totp"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"0"_s, false);
+             return stackSettled(harness);
+         }},
+        {u"manual-menu"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"0"_s, false);
+             if (!stackSettled(harness)) return false;
+             QQuickItem *box = findInWindow(harness.window(), u"digitsBox"_s);
+             QObject *menu = box->property("popup").value<QObject *>();
+             QMetaObject::invokeMethod(menu, "open");
+             return waitUntil([&] { return menu->property("opened").toBool(); });
          }},
         {u"manual-errors"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
@@ -257,9 +288,7 @@ QList<Scene> scenes() {
                  showManualEntry(harness, owner, u"ABC1"_s, u"-1"_s);
              entry->setKeyVisible(true);
              entry->save();
-             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
-             return waitUntil([&] { return !stack->property("busy").toBool(); }) &&
-                    !entry->counterError().isEmpty();
+             return stackSettled(harness) && !entry->counterError().isEmpty();
          }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
@@ -290,7 +319,14 @@ QList<Scene> scenes() {
              QMetaObject::invokeMethod(
                  screenState(screen), "rowClicked",
                  Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
-             return waitUntil([&] { return harness.host()->noticeVisible(); });
+             // Until the add button has moved above the notice.
+             return waitUntil([&] {
+                 QQuickItem *bar = findInWindow(harness.window(), u"noticeBar"_s);
+                 QQuickItem *add = findInWindow(harness.window(), u"addButton"_s);
+                 return bar && add &&
+                        add->mapToScene(QPointF(0, add->height())).y() <=
+                            bar->mapToScene(QPointF()).y() - 16;
+             });
          }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -341,10 +377,20 @@ QList<Scene> scenes() {
 }
 
 // The popups and the screens on the shared page, also in a narrow and in a wide window.
-const QStringList sizedScenes{
-    u"lock"_s,           u"lock-forgot-dialog"_s, u"setup"_s,        u"setup-biometric-dialog"_s,
-    u"change"_s,         u"add-sheet"_s,          u"paste-dialog"_s, u"accounts-menu"_s,
-    u"accounts-rename"_s};
+const QStringList sizedScenes{u"lock"_s,
+                              u"lock-forgot-dialog"_s,
+                              u"setup"_s,
+                              u"setup-biometric-dialog"_s,
+                              u"change"_s,
+                              u"add-sheet"_s,
+                              u"paste-dialog"_s,
+                              u"accounts-menu"_s,
+                              u"accounts-rename"_s,
+                              u"accounts-copied"_s,
+                              u"manual-new"_s,
+                              u"manual"_s,
+                              u"manual-totp"_s,
+                              u"manual-errors"_s};
 
 int screenshots(const QString &folder) {
     QDir().mkpath(folder);
