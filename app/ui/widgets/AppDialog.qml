@@ -25,6 +25,11 @@ Dialog {
         close()
     }
 
+    function focusInitialItem(): void {
+        if (initialFocusItem)
+            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
     anchors.centerIn: parent
     width: Math.min(parent.width - 48, maxWidth)
     modal: true
@@ -46,11 +51,6 @@ Dialog {
     // Before the transition, not after it as `opened` would.
     onAboutToShow: focusInitialItem()
     onClosed: finished(answer)
-
-    function focusInitialItem(): void {
-        if (initialFocusItem)
-            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
-    }
 
     header: Label {
         objectName: "dialogTitle"
