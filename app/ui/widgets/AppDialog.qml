@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // A Material 3 dialog opened by the window's host: the scrim, the 28 px corners, 24 px
 // padding, the title and the buttons on one line at the end. It opens when created and
