@@ -5,11 +5,11 @@
 #include "accounts/accounts_screen_state.h"
 #include "core/crypto.h"
 #include "data/account_repository.h"
+#include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "support/memory_key_value_store.h"
 #include "support/run_task.h"
 #include "support/virtual_time.h"
-#include "widgets/ui_setup.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -1,5 +1,3 @@
-find_package(Qt6 REQUIRED COMPONENTS Test)
-
 # Fakes and helpers shared by the tests of every layer.
 add_library(quenvo_test_support INTERFACE)
 target_include_directories(quenvo_test_support INTERFACE ${PROJECT_SOURCE_DIR}/tests)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/pending_result.h"
-#include "widgets/ui_host.h"
+#include "framework/pending_result.h"
+#include "framework/ui_host.h"
 
 #include <QList>
 #include <QStringList>

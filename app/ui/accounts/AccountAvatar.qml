@@ -1,5 +1,5 @@
 import QtQuick
-import Quenvo.App
+import Quenvo.Ui
 
 // The round badge with the first letter of an account's title.
 Rectangle {

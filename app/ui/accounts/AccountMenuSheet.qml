@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // The account menu at the bottom of the window; answers "copy", "rename" or "delete", and
 // nothing when closed otherwise.

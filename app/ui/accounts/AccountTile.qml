@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // One account row: who it belongs to, its code, the countdown or the next-code button. A
 // click copies the code, a long press opens the menu. Screen readers see one button.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // The list of accounts with their codes, the search, the add button and the top bar.
 Page {

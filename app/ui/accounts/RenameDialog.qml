@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Edits an account's issuer and name; answers both texts through "Zapisz", nothing otherwise.
 AppDialog {

@@ -5,10 +5,10 @@
 #include "core/otp_account.h"
 #include "core/timer_source.h"
 #include "data/account_repository.h"
+#include "framework/async_callback.h"
+#include "framework/ui_host.h"
 #include "security/app_lock_service.h"
 #include "services/clipboard_service.h"
-#include "widgets/async_callback.h"
-#include "widgets/ui_host.h"
 
 #include <QPointer>
 #include <QQmlParserStatus>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // The ways to add an account, opened by showAddAccountOptions(); a row answers its choice,
 // anything else closes the sheet without one.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // The advanced part of the manual entry form: type, algorithm, digits, and the period or the
 // counter. Built only while the section is open.

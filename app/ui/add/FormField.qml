@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // A labelled text field with the message of the last check under it.
 ColumnLayout {

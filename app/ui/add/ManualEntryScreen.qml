@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Creating an account from a key typed by hand; the page answers the new account, or nothing
 // when left by the back arrow.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // Asks for an otpauth:// link. "Dodaj" answers the text exactly as entered; the flow decides
 // what to make of it. "Anuluj", Escape and a click outside answer nothing.

@@ -3,8 +3,8 @@
 #include "core/otp_account.h"
 #include "core/otp_auth_uri.h"
 #include "data/account_repository.h"
+#include "framework/file_helpers.h"
 #include "services/qr_image_decoder.h"
-#include "transfer/file_helpers.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ui_host.h"
+#include "framework/ui_host.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/otp_types.h"
-#include "widgets/ui_host.h"
+#include "framework/ui_host.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Changing the PIN in three stages; leaving at any stage changes nothing.
 ScreenPage {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Unlocking with the PIN or biometrics; the shell replaces it once the service unlocks.
 ScreenPage {

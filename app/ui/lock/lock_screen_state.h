@@ -2,10 +2,10 @@
 
 #include "core/date_time.h"
 #include "core/timer_source.h"
+#include "framework/async_callback.h"
+#include "framework/ui_host.h"
 #include "security/app_lock_service.h"
-#include "widgets/async_callback.h"
 #include "widgets/pin_pad_state.h"
-#include "widgets/ui_host.h"
 
 #include <QPointer>
 #include <QQmlParserStatus>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "framework/ui_host.h"
 #include "security/app_lock_service.h"
 #include "widgets/pin_pad_state.h"
-#include "widgets/ui_host.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>

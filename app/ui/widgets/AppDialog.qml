@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // A Material 3 dialog opened by the window's host: the scrim, the 28 px corners, 24 px
 // padding, the title and the buttons on one line at the end. It opens when created and
@@ -25,6 +25,11 @@ Dialog {
         close()
     }
 
+    function focusInitialItem(): void {
+        if (initialFocusItem)
+            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
+    }
+
     anchors.centerIn: parent
     width: Math.min(parent.width - 48, maxWidth)
     modal: true
@@ -46,11 +51,6 @@ Dialog {
     // Before the transition, not after it as `opened` would.
     onAboutToShow: focusInitialItem()
     onClosed: finished(answer)
-
-    function focusInitialItem(): void {
-        if (initialFocusItem)
-            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
-    }
 
     header: Label {
         objectName: "dialogTitle"

@@ -1,5 +1,5 @@
 import QtQuick
-import Quenvo.App
+import Quenvo.Ui
 
 // The application's logo at size × size, in a rounded square.
 RoundedImage {
@@ -7,7 +7,7 @@ RoundedImage {
 
     width: size
     height: size
-    source: ":/qt/qml/Quenvo/App/assets/images/logo.png"
+    source: ":/qt/qml/Quenvo/Ui/assets/images/logo.png"
     radius: 0.22 * size
     Accessible.role: Accessible.Graphic
     Accessible.name: "Logo Quenvo Auth"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // A Material 3 modal bottom sheet opened by the window's host: the scrim, the rounded upper
 // corners, as tall as its content up to nine tenths of the window (then it scrolls) and no

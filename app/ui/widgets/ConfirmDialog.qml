@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // A yes/no dialog opened by confirm(). Only the confirming button answers yes; the other
 // button, Escape and (when dismissible) a click outside answer no.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // The Material 3 filled button: a 40 px pill in the primary colour, the label in sentence
 // case, a state layer for hover, focus and press, and a ring while the keyboard focuses it.

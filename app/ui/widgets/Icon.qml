@@ -1,5 +1,5 @@
 import QtQuick
-import Quenvo.App
+import Quenvo.Ui
 
 // One glyph of the Material icon font, by its ligature name ("lock", "fingerprint").
 Text {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // A round button showing one icon; its tooltip is also its accessible name.
 ToolButton {

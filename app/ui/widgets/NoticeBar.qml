@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // The transient notice at the bottom of the window, shown by the host's snack(). A text too
 // long for one line wraps to a second; the host learns how much of the window it covers.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // Six dots, a status line and the keypad. The owner decides what the PIN means and what the
 // status line says; `stageKey` is the owner's stage, and each change of it gives a fresh pad.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quenvo.App
+import Quenvo.Ui
 
 // One digit of the PIN pad: a round button. It never takes the keyboard focus from the pad.
 RoundButton {

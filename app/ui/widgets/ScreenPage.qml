@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quenvo.App
+import Quenvo.Ui
 
 // A screen: with a `title`, a top bar with the back arrow, the title and `actions` at its
 // end; below it a scrolling column of at most `bodyMaxWidth`, centred across the window

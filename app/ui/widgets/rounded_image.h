@@ -11,7 +11,7 @@ namespace quenvo {
 class RoundedImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    // A resource path such as ":/qt/qml/Quenvo/App/assets/images/logo.png".
+    // A resource path such as ":/qt/qml/Quenvo/Ui/assets/images/logo.png".
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Quenvo.App
+import Quenvo.Ui
 
 // A window like the shell's, for looking at one screen at a time: the host, a page stack and
 // the notice bar.

@@ -1,22 +1,22 @@
 #include "screen_harness.h"
 
+#include "framework/ui_host.h"
 #include "security/app_lock_service.h"
 #include "security/pin_hasher.h"
 #include "support/run_task.h"
-#include "widgets/ui_host.h"
 
 #include <QQmlComponent>
 
 using namespace Qt::StringLiterals;
 
 // Generated with the module; referencing it keeps the linker from dropping the registration.
-void qml_register_types_Quenvo_App();
+void qml_register_types_Quenvo_Ui();
 
 namespace quenvo::test {
 
 ScreenHarness::ScreenHarness() {
     static const bool registered = [] {
-        qml_register_types_Quenvo_App();
+        qml_register_types_Quenvo_Ui();
         return true;
     }();
     Q_UNUSED(registered);
@@ -37,7 +37,7 @@ WindowUiHost *ScreenHarness::host() const {
 }
 
 Theme *ScreenHarness::theme() {
-    return _engine.singletonInstance<Theme *>(qmlTypeId("Quenvo.App", 1, 0, "Theme"));
+    return _engine.singletonInstance<Theme *>(qmlTypeId("Quenvo.Ui", 1, 0, "Theme"));
 }
 
 QQuickItem *ScreenHarness::show(const QString &path, QVariantMap properties) {

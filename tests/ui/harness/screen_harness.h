@@ -2,12 +2,12 @@
 
 #include "core/timer_source.h"
 #include "data/account_repository.h"
+#include "framework/window_ui_host.h"
 #include "services/clipboard_service.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
 #include "support/memory_key_value_store.h"
 #include "theme/theme.h"
-#include "widgets/window_ui_host.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -7,11 +7,11 @@
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
 #include "data/account_repository.h"
+#include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "security/app_lock_service.h"
 #include "support/run_task.h"
 #include "widgets/pin_pad_state.h"
-#include "widgets/ui_setup.h"
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>

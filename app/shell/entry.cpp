@@ -1,0 +1,46 @@
+#include "entry.h"
+
+#include "framework/ui_setup.h"
+#include "platform/plugin_api/plugin_registry.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+namespace quenvo {
+
+AppEntry::AppEntry(QObject *parent)
+    : QObject(parent) {}
+
+// The application goes first: it listens to the services.
+AppEntry::~AppEntry() {
+    _app.reset();
+}
+
+QuenvoAuthApp *AppEntry::create() {
+    if (_app) return _app.get();
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        ui::prepareLanguageAndFonts(*application);
+
+    // Without an engine, or without a registry on it, the store fails every operation and
+    // user verification is not available; the window then says so.
+    const QQmlEngine *engine = qmlEngine(this);
+    const platform::PluginRegistry *found =
+        engine ? platform::PluginRegistry::attachedTo(*engine) : nullptr;
+    static const platform::PluginRegistry none;
+    const platform::PluginRegistry &plugins = found ? *found : none;
+
+    _timers = std::make_unique<QtTimerSource>();
+    _store = std::make_unique<SecureKeyValueStore>(plugins);
+    _biometricAuth =
+        std::make_unique<SystemBiometricAuth>(plugins.find<platform::UserVerification>());
+    _lockService = std::make_unique<AppLockService>(*_store, *_biometricAuth);
+    _repository = std::make_unique<AccountRepository>(*_store);
+    _systemClipboard = std::make_unique<GuiClipboard>();
+    _clipboard = std::make_unique<ClipboardService>(*_systemClipboard, *_timers, systemClock());
+    _app = std::make_unique<QuenvoAuthApp>(*_lockService, *_repository, *_clipboard, *_timers,
+                                           systemClock());
+    QQmlEngine::setObjectOwnership(_app.get(), QQmlEngine::CppOwnership);
+    return _app.get();
+}
+
+} // namespace quenvo

@@ -1,0 +1,189 @@
+#include "framework/window_ui_host.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QWindow>
+#include <QtDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+
+namespace {
+
+// Dialogs and sheets are popups over the window's content.
+QVariantMap shownProperties(const UiHost::Request &request, QQuickWindow *window) {
+    QVariantMap properties = request.properties;
+    properties.insert(u"parent"_s, QVariant::fromValue(window ? window->contentItem() : nullptr));
+    properties.insert(u"dismissible"_s, request.dismissible);
+    return properties;
+}
+
+} // namespace
+
+WindowUiHost::WindowUiHost(QObject *parent)
+    : UiHost(parent)
+    , _ownTimers(std::make_unique<QtTimerSource>())
+    , _timers(_ownTimers.get()) {}
+
+WindowUiHost::~WindowUiHost() {
+    _noticeTimer.cancel();
+    for (auto &pending : _pagesRequested)
+        pending.finish(std::nullopt);
+    for (auto &pending : _shown)
+        pending.finish(std::nullopt);
+}
+
+void WindowUiHost::setWindow(QQuickWindow *window) {
+    if (_window == window) return;
+    _window = window;
+    Q_EMIT windowChanged();
+}
+
+QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
+    PendingResult pending;
+    if (request.presentation == Presentation::page) {
+        const int id = _nextPageRequest++;
+        _pagesRequested.insert(id, pending);
+        Q_EMIT pageRequested(id, request.component, request.properties);
+        // Nobody pushed it: there is nothing to wait for.
+        if (_pagesRequested.contains(id)) _pagesRequested.take(id).finish(std::nullopt);
+    } else if (QObject *shown = _create(request.component, shownProperties(request, _window))) {
+        _watch(shown, pending);
+    } else {
+        pending.finish(std::nullopt);
+    }
+    // Nothing of this host is touched after the wait: it may be gone by then.
+    co_return co_await pending;
+}
+
+QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions) {
+    QStringList patterns;
+    // The dialogs of Linux match case-sensitively; a camera names its photos IMG_0001.JPG.
+    for (const QString &extension : extensions) {
+        patterns.append(u"*."_s + extension.toLower());
+        patterns.append(u"*."_s + extension.toUpper());
+    }
+    // Without a filter of its own the dialog lists every file. Qt's own dialog reads the
+    // patterns only from between parentheses; the label before them stays empty.
+    const QStringList filters =
+        patterns.isEmpty() ? QStringList() : QStringList{u'(' + patterns.join(u' ') + u')'};
+    QVariantMap properties{{u"saving"_s, false}, {u"nameFilters"_s, filters}};
+    co_return co_await _chooseFile(std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
+    QVariantMap properties{{u"saving"_s, true}, {u"suggestedName"_s, fileName}};
+    co_return co_await _chooseFile(std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
+    PendingResult pending;
+    properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
+    if (QObject *dialog = _create(componentUrl(u"framework/SystemFileDialog.qml"_s), properties)) {
+        _watch(dialog, pending);
+    } else {
+        pending.finish(std::nullopt);
+    }
+    const std::optional<QVariant> answer = co_await pending;
+    const QString path = answer ? answer->toUrl().toLocalFile() : QString();
+    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+QObject *WindowUiHost::_create(const QUrl &url, const QVariantMap &properties) {
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine || !_window) return nullptr;
+    QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
+    QObject *shown = component.createWithInitialProperties(properties, qmlContext(this));
+    // A component of our own that does not load is a build fault, not a user's problem.
+    if (!shown) qWarning().noquote() << component.errorString();
+    return shown;
+}
+
+void WindowUiHost::_watch(QObject *shown, const PendingResult &pending) {
+    shown->setParent(this);
+    _shown.insert(shown, pending);
+    if (shown->metaObject()->indexOfSignal("finished(QVariant)") >= 0)
+        connect(shown, SIGNAL(finished(QVariant)), this, SLOT(_onFinished(QVariant)));
+    connect(shown, &QObject::destroyed, this, [this, shown] { _finish(shown, std::nullopt); });
+}
+
+void WindowUiHost::_finish(QObject *shown, std::optional<QVariant> result) {
+    if (auto it = _shown.find(shown); it != _shown.end()) {
+        PendingResult pending = *it;
+        _shown.erase(it);
+        pending.finish(std::move(result));
+    }
+}
+
+void WindowUiHost::_onFinished(const QVariant &result) {
+    QObject *shown = sender();
+    // A page stays until the window pops it; a dialog or sheet has closed itself.
+    const bool isPage = qobject_cast<QQuickItem *>(shown) != nullptr;
+    _finish(shown, result.isValid() && !result.isNull() ? std::optional(result) : std::nullopt);
+    if (!isPage) shown->deleteLater();
+}
+
+void WindowUiHost::attachPage(int request, QObject *page) {
+    if (!_pagesRequested.contains(request)) return;
+    PendingResult pending = _pagesRequested.take(request);
+    if (!page) {
+        pending.finish(std::nullopt);
+        return;
+    }
+    _shown.insert(page, pending);
+    if (page->metaObject()->indexOfSignal("finished(QVariant)") >= 0)
+        connect(page, SIGNAL(finished(QVariant)), this, SLOT(_onFinished(QVariant)));
+    connect(page, &QObject::destroyed, this, [this, page] { _finish(page, std::nullopt); });
+}
+
+void WindowUiHost::showNotice(QString message, std::chrono::milliseconds duration) {
+    _notice = std::move(message);
+    _noticeVisible = true;
+    Q_EMIT noticeChanged();
+    _noticeTimer = _timers->singleShot(duration, [this] { hideNotice(); });
+}
+
+void WindowUiHost::queueNotice(QString message, std::chrono::milliseconds duration) {
+    if (!_noticeVisible && _queuedNotices.empty()) {
+        showNotice(std::move(message), duration);
+        return;
+    }
+    _queuedNotices.emplace_back(std::move(message), duration);
+}
+
+void WindowUiHost::hideNotice() {
+    _noticeTimer.cancel();
+    if (!_noticeVisible) return;
+    _noticeVisible = false;
+    Q_EMIT noticeChanged();
+    if (!_queuedNotices.empty()) {
+        auto [message, duration] = std::move(_queuedNotices.front());
+        _queuedNotices.pop_front();
+        showNotice(std::move(message), duration);
+    }
+}
+
+void WindowUiHost::closeAll() {
+    // Pages belong to the window's navigation, which discards them itself.
+    const QList<QObject *> shown = _shown.keys();
+    for (QObject *object : shown) {
+        if (qobject_cast<QQuickItem *>(object)) continue;
+        if (object->metaObject()->indexOfMethod("close()") >= 0)
+            QMetaObject::invokeMethod(object, "close");
+        _finish(object, std::nullopt);
+        object->deleteLater();
+    }
+}
+
+void WindowUiHost::closeScreen(QObject *screen) {
+    // A screen state sits inside its view; the window finds the page around the item.
+    for (QObject *object = screen; object; object = object->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            Q_EMIT closeRequested(item);
+            return;
+        }
+    }
+}
+
+} // namespace quenvo

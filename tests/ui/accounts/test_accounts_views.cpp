@@ -1,0 +1,347 @@
+#include "accounts/accounts_screen_state.h"
+#include "accounts_fixture.h"
+#include "framework/async_callback.h"
+#include "framework/ui_setup.h"
+#include "screen_fixture.h"
+#include "screen_harness.h"
+#include "view_helpers.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using quenvo::AccountsScreenState;
+using quenvo::OtpAccount;
+using quenvo::test::AccountsFixture;
+using quenvo::test::click;
+using quenvo::test::findInWindow;
+using quenvo::test::hotpAccount;
+using quenvo::test::isShown;
+using quenvo::test::PreviewServices;
+using quenvo::test::ScreenHarness;
+using quenvo::test::totpAccount;
+
+namespace {
+
+QVariant object(QObject *value) {
+    return QVariant::fromValue(value);
+}
+
+QRectF sceneRect(QQuickItem *item) {
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+QList<OtpAccount> fourAccounts() {
+    return {totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Google"_s, u"jan@x.pl"_s),
+            hotpAccount(u"Bank"_s, u"anna"_s, 1), totpAccount(QString(), u"serwer"_s)};
+}
+
+} // namespace
+
+class TestAccountsViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenHarness> _harness;
+    std::unique_ptr<AccountsFixture> _f;
+    std::unique_ptr<PreviewServices> _lock;
+
+    QQuickWindow *window() { return _harness->window(); }
+    QQuickItem *item(const QString &name) { return findInWindow(window(), name); }
+    QString text(const QString &name) {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    QQuickItem *tile(int row) { return item(u"tile_"_s + _f->repository.accounts().at(row).id()); }
+    QQuickItem *inTile(int row, const QString &name) {
+        return quenvo::test::findItem(tile(row), name);
+    }
+
+    // The accounts screen over the fixture's repository, on the fixture's virtual time.
+    QQuickItem *showScreen(QVariantMap properties = {}) {
+        properties.insert(u"repository"_s, object(&_f->repository));
+        properties.insert(u"clipboard"_s, object(&_f->clipboard));
+        properties.insert(u"lockService"_s, object(_lock->service.get()));
+        QQuickItem *screen = _harness->show(u"accounts/AccountsScreen.qml"_s, properties);
+        state(screen)->setTime(_f->time, _f->time.clock());
+        if (!rowsShown()) qWarning("the rows did not show");
+        return screen;
+    }
+    static AccountsScreenState *state(QQuickItem *screen) {
+        return qvariant_cast<AccountsScreenState *>(screen->property("screenState"));
+    }
+    // The list creates its rows over a few frames.
+    bool rowsShown() {
+        return QTest::qWaitFor([this] {
+            for (const OtpAccount &account : _f->repository.accounts()) {
+                const QList<OtpAccount> shown = AccountsScreenState::filterAccounts(
+                    {account}, item(u"searchField"_s) ? text(u"searchField"_s) : QString());
+                if (!shown.isEmpty() && !isShown(item(u"tile_"_s + account.id()))) return false;
+            }
+            return true;
+        });
+    }
+    void typeSearch(const QString &value) {
+        click(window(), item(u"searchField"_s));
+        QTest::keySequence(window(), QKeySequence::SelectAll);
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        for (const QChar c : value)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
+
+    void init() {
+        _lock = std::make_unique<PreviewServices>(PreviewServices::Start::unlocked);
+        _harness = std::make_unique<ScreenHarness>();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+    void cleanup() {
+        _harness.reset();
+        _f.reset();
+        _lock.reset();
+    }
+    void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
+
+    void listWithSearch() {
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        QCOMPARE(text(u"screenTitle"_s), u"Quenvo Auth"_s);
+        QCOMPARE(quenvo::test::accessibleName(item(u"lockButton"_s)), u"Zablokuj"_s);
+        QVERIFY(!isShown(item(u"settingsButton"_s)));
+        QVERIFY(isShown(item(u"searchField"_s)));
+        QVERIFY(isShown(item(u"addButton"_s)));
+        QVERIFY(!isShown(item(u"emptyState"_s)));
+
+        QCOMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitHub"_s);
+        QCOMPARE(inTile(0, u"tileSubtitle"_s)->property("text").toString(), u"jan"_s);
+        QVERIFY(isShown(inTile(0, u"countdown"_s)));
+        QVERIFY(!isShown(inTile(0, u"nextButton"_s)));
+        QVERIFY(isShown(inTile(2, u"nextButton"_s)));
+        QVERIFY(!isShown(inTile(2, u"countdown"_s)));
+        QCOMPARE(inTile(2, u"tileCode"_s)->property("text").toString(), u"287 082"_s);
+        QCOMPARE(quenvo::test::accessibleName(tile(2)),
+                 u"Bank anna, kod 2 8 7 0 8 2. Stuknij, aby skopiować."_s);
+        // No issuer: the name is the title and there is no subtitle line.
+        QCOMPARE(inTile(3, u"tileTitle"_s)->property("text").toString(), u"serwer"_s);
+        QVERIFY(!isShown(inTile(3, u"tileSubtitle"_s)));
+        QCOMPARE(inTile(3, u"avatarLetter"_s)->property("text").toString(), u"S"_s);
+
+        typeSearch(u"BAN"_s);
+        QVERIFY(rowsShown());
+        QVERIFY(isShown(tile(2)));
+        QTRY_VERIFY(!tile(0));
+        typeSearch(u"zzz"_s);
+        QVERIFY(isShown(item(u"noResults"_s)));
+        QCOMPARE(text(u"noResults"_s), u"Brak wyników"_s);
+        QVERIFY(isShown(item(u"searchField"_s)));
+    }
+
+    void settingsButtonWhenAvailable() {
+        _f = std::make_unique<AccountsFixture>(QList<OtpAccount>{totpAccount(u"A"_s, u"a"_s)});
+        QQuickItem *screen = showScreen({{u"settingsAvailable"_s, true}});
+        QVERIFY(!isShown(item(u"searchField"_s)));
+        QCOMPARE(quenvo::test::accessibleName(item(u"settingsButton"_s)), u"Ustawienia"_s);
+        QSignalSpy requested(screen, SIGNAL(settingsRequested()));
+        click(window(), item(u"settingsButton"_s));
+        QCOMPARE(requested.size(), 1);
+        click(window(), item(u"lockButton"_s));
+        QCOMPARE(_lock->service->state(), quenvo::AppLockState::locked);
+    }
+
+    void emptyStateUntilTheFirstAccount() {
+        _f = std::make_unique<AccountsFixture>();
+        showScreen();
+        QVERIFY(isShown(item(u"emptyState"_s)));
+        QCOMPARE(text(u"emptyHeading"_s), u"Nie masz jeszcze kont"_s);
+        QCOMPARE(text(u"addFirstButton"_s), u"Dodaj pierwsze konto"_s);
+        QVERIFY(!isShown(item(u"addButton"_s)));
+        quenvo::test::runTask(_f->repository.add(totpAccount(u"GitHub"_s, u"jan"_s)));
+        QVERIFY(!isShown(item(u"emptyState"_s)));
+        QVERIFY(rowsShown());
+        QVERIFY(isShown(tile(0)));
+        QVERIFY(isShown(item(u"addButton"_s)));
+        QCOMPARE(text(u"addButton"_s), u"Dodaj"_s);
+    }
+
+    void loadingAndLoadError() {
+        _f = std::make_unique<AccountsFixture>();
+        _f->repository.unload();
+        int retries = 0;
+        quenvo::FunctionCallback retry([&retries]() -> QCoro::Task<> {
+            ++retries;
+            co_return;
+        });
+        QQuickItem *screen = showScreen({{u"retryLoad"_s, object(&retry)}});
+        QVERIFY(isShown(item(u"loadingIndicator"_s)));
+        QVERIFY(!isShown(item(u"retryButton"_s)));
+        QVERIFY(!isShown(item(u"emptyState"_s)));
+        QVERIFY(isShown(item(u"lockButton"_s)));
+
+        screen->setProperty("loadError", u"Nie udało się wczytać kont."_s);
+        QVERIFY(!isShown(item(u"loadingIndicator"_s)));
+        QCOMPARE(text(u"loadError"_s), u"Nie udało się wczytać kont."_s);
+        click(window(), item(u"retryButton"_s));
+        QTRY_COMPARE(retries, 1);
+    }
+
+    void clickCopiesAndTells() {
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        click(window(), tile(2));
+        QTRY_COMPARE(_f->systemClipboard.text, u"287082"_s);
+        QTRY_VERIFY(isShown(item(u"noticeText"_s)));
+        QCOMPARE(text(u"noticeText"_s),
+                 u"Skopiowano kod. Schowek zostanie wyczyszczony za 30 s."_s);
+        QCOMPARE(_f->repository.accounts().at(2).counter(), 1);
+
+        click(window(), inTile(2, u"nextButton"_s));
+        QTRY_COMPARE(_f->repository.accounts().at(2).counter(), 2);
+        QTRY_COMPARE(inTile(2, u"tileCode"_s)->property("text").toString(), u"359 152"_s);
+    }
+
+    // In a narrow window the copy notice takes two lines rather than cutting its text; while
+    // it shows, the add button stands above it.
+    void noticeAboveTheAddButton_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("narrow window") << 400 << 2;
+        QTest::newRow("wide window") << 1280 << 1;
+    }
+    void noticeAboveTheAddButton() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, lines);
+        window()->setWidth(windowWidth);
+        QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        const QRectF alone = sceneRect(item(u"addButton"_s));
+        QCOMPARE(alone.bottom(), window()->height() - 16.0);
+        QCOMPARE(alone.right(), windowWidth - 16.0);
+
+        click(window(), tile(0));
+        QTRY_VERIFY(isShown(item(u"noticeText"_s)));
+        QQuickItem *notice = item(u"noticeText"_s);
+        QCOMPARE(notice->property("lineCount").toInt(), lines);
+        QVERIFY(!notice->property("truncated").toBool());
+        const QRectF bar = sceneRect(item(u"noticeBar"_s));
+        QVERIFY(bar.width() <= windowWidth - 32);
+        QTRY_COMPARE(sceneRect(item(u"addButton"_s)).bottom(), bar.top() - 16);
+
+        _harness->host()->hideNotice();
+        QTRY_COMPARE(sceneRect(item(u"addButton"_s)), alone);
+    }
+
+    // Rows and the search field no wider than the content width, centred in a wide window;
+    // the width of the window in a narrow one.
+    void contentWidthCapped_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("rowWidth");
+        QTest::newRow("narrow window") << 400 << 400.0;
+        QTest::newRow("wide window") << 1280 << 720.0;
+    }
+    void contentWidthCapped() {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, rowWidth);
+        window()->setWidth(windowWidth);
+        QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        for (int row = 0; row < 4; ++row) {
+            const QRectF tileRect = sceneRect(tile(row));
+            QCOMPARE(tileRect.width(), rowWidth);
+            QCOMPARE(tileRect.center().x(), windowWidth / 2.0);
+            // The countdown stays beside its code.
+            QVERIFY(sceneRect(inTile(row, u"moreButton"_s)).right() <= tileRect.right());
+        }
+        const QRectF search = sceneRect(item(u"searchField"_s));
+        QCOMPARE(search.width(), rowWidth - 32);
+        QCOMPARE(search.center().x(), windowWidth / 2.0);
+        QCOMPARE(item(u"searchField"_s)->property("placeholderTextColor").value<QColor>(),
+                 _harness->theme()->onSurfaceVariant());
+    }
+
+    void codeAndRingFollowTime() {
+        _f = std::make_unique<AccountsFixture>(QList<OtpAccount>{totpAccount(u"A"_s, u"a"_s)});
+        // 4.9 s before the step ends (the fixture starts 20 s into one).
+        _f->time.advance(5100ms);
+        showScreen();
+        QQuickItem *code = inTile(0, u"tileCode"_s);
+        const QString first = code->property("text").toString();
+        QCOMPARE(inTile(0, u"remaining"_s)->property("text").toString(), u"5"_s);
+        QCOMPARE(code->property("color").value<QColor>(), _harness->theme()->error());
+        QCOMPARE(inTile(0, u"ring"_s)->property("color").value<QColor>(),
+                 _harness->theme()->error());
+        _f->time.advance(5000ms);
+        QVERIFY(code->property("text").toString() != first);
+        QCOMPARE(inTile(0, u"remaining"_s)->property("text").toString(), u"30"_s);
+        QCOMPARE(inTile(0, u"ring"_s)->property("progress").toDouble(), 1.0);
+        QCOMPARE(code->property("color").value<QColor>(), _harness->theme()->primary());
+
+        // Every digit as wide as the others, so that the code does not jump as it changes.
+        const QFontMetricsF metrics(code->property("font").value<QFont>());
+        for (char digit = '1'; digit <= '9'; ++digit)
+            QCOMPARE(metrics.horizontalAdvance(QLatin1Char(digit)),
+                     metrics.horizontalAdvance(u'0'));
+    }
+
+    void renameThroughMenu() {
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        const QString id = _f->repository.accounts().first().id();
+        click(window(), inTile(0, u"moreButton"_s));
+        QTRY_VERIFY(isShown(item(u"renameEntry"_s)));
+        QCOMPARE(text(u"menuTitle"_s), u"GitHub"_s);
+        QCOMPARE(text(u"menuSubtitle"_s), u"jan"_s);
+        QTRY_VERIFY(
+            _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
+        click(window(), item(u"renameEntry"_s));
+        QTRY_VERIFY(isShown(item(u"issuerField"_s)));
+        QCOMPARE(text(u"issuerField"_s), u"GitHub"_s);
+        QCOMPARE(text(u"nameField"_s), u"jan"_s);
+        QTRY_VERIFY(
+            _harness->host()->findChild<QObject *>(u"renameDialog"_s)->property("opened").toBool());
+        item(u"issuerField"_s)->setProperty("text", u" GitLab  "_s);
+        click(window(), item(u"saveButton"_s));
+        QTRY_COMPARE(_f->stored(id)->issuer(), u"GitLab"_s);
+        QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitLab"_s);
+        QCOMPARE(_f->stored(id)->name(), u"jan"_s);
+    }
+
+    void deleteThroughLongPress() {
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        const QString id = _f->repository.accounts().first().id();
+        QQuickItem *row = tile(0);
+        const QPoint centre =
+            row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint();
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY(isShown(item(u"deleteEntry"_s)));
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, centre);
+        // A long press opens the menu and copies nothing.
+        QVERIFY(_f->systemClipboard.writes.isEmpty());
+        QTRY_VERIFY(
+            _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
+        click(window(), item(u"deleteEntry"_s));
+        QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
+        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „GitHub”?"_s);
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"confirmDialog"_s)
+                        ->property("opened")
+                        .toBool());
+        click(window(), item(u"confirmButton"_s));
+        QTRY_VERIFY(!_f->stored(id));
+        QTRY_COMPARE(_f->repository.accounts().size(), 3);
+        QVERIFY(!isShown(item(u"searchField"_s)));
+    }
+};
+
+QTEST_MAIN(TestAccountsViews)
+#include "test_accounts_views.moc"

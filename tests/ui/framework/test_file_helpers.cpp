@@ -1,0 +1,119 @@
+#include "add/add_fixture.h"
+#include "framework/file_helpers.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quenvo::FileError;
+using quenvo::test::AddFixture;
+using quenvo::test::runTask;
+
+namespace {
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The message of the FileError that `task` threw, empty when it threw none.
+template<typename T> QString fileErrorOf(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+    } catch (const FileError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFileHelpers : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pick_data() {
+        QTest::addColumn<QStringList>("extensions");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("all files, binary content")
+            << QStringList() << QByteArray("\x00\xff\r\n\x1a png", 10);
+        QTest::newRow("images, empty file") << QStringList{u"png"_s, u"gif"_s} << QByteArray();
+    }
+    void pick() {
+        QFETCH(QStringList, extensions);
+        QFETCH(QByteArray, content);
+        AddFixture f;
+        f.host.files.push_back(f.file(u"chosen"_s, content));
+        const std::optional<QByteArray> bytes =
+            runTask(quenvo::pickFileBytes(f.context(), extensions));
+        QCOMPARE(f.host.fileRequests.size(), 1);
+        QCOMPARE(f.host.fileRequests.first().extensions, extensions);
+        QVERIFY(!f.host.fileRequests.first().saving);
+        // An empty file is content, not a cancelled dialog.
+        QVERIFY(bytes.has_value());
+        QCOMPARE(*bytes, content);
+    }
+
+    void pickCancelledOrFailing() {
+        AddFixture f;
+        f.host.files = {std::nullopt, f.folder.filePath(u"missing"_s), f.folder.path()};
+        QCOMPARE(runTask(quenvo::pickFileBytes(f.context())), std::nullopt);
+        QCOMPARE(fileErrorOf(quenvo::pickFileBytes(f.context())),
+                 u"Nie udało się odczytać pliku."_s);
+        QCOMPARE(fileErrorOf(quenvo::pickFileBytes(f.context())),
+                 u"Nie udało się odczytać pliku."_s);
+    }
+
+    void saveReplacesWholeFile() {
+        AddFixture f;
+        const QString path = f.file(u"konta.quenvoauth"_s, QByteArray(4096, 'x'));
+        f.host.files.push_back(path);
+        QVERIFY(runTask(quenvo::saveFileBytes(f.context(), u"konta.quenvoauth"_s, "short")));
+        QCOMPARE(f.host.fileRequests.first().fileName, u"konta.quenvoauth"_s);
+        QVERIFY(f.host.fileRequests.first().saving);
+        QCOMPARE(contentOf(path), QByteArray("short"));
+        // Nothing of the temporary file is left beside it.
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files), QStringList{u"konta.quenvoauth"_s});
+    }
+
+    void saveCancelledOrFailing() {
+        AddFixture f;
+        const QString existing = f.file(u"old"_s, "old content");
+        f.host.files = {std::nullopt, f.folder.filePath(u"missing/new"_s), f.folder.path()};
+        QVERIFY(!runTask(quenvo::saveFileBytes(f.context(), u"new"_s, "new")));
+        QCOMPARE(fileErrorOf(quenvo::saveFileBytes(f.context(), u"new"_s, "new")),
+                 u"Nie udało się zapisać pliku."_s);
+        // A folder in the file's place stays a folder.
+        QCOMPARE(fileErrorOf(quenvo::saveFileBytes(f.context(), u"new"_s, "new")),
+                 u"Nie udało się zapisać pliku."_s);
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"old"_s});
+        QCOMPARE(contentOf(existing), QByteArray("old content"));
+    }
+
+    void confirmTransfer_data() {
+        QTest::addColumn<std::optional<QVariant>>("answer");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Dalej") << std::optional<QVariant>(true) << true;
+        QTest::newRow("Anuluj") << std::optional<QVariant>(false) << false;
+        QTest::newRow("dismissed") << std::optional<QVariant>() << false;
+    }
+    void confirmTransfer() {
+        QFETCH(std::optional<QVariant>, answer);
+        QFETCH(bool, yes);
+        AddFixture f;
+        f.host.answers.push_back(answer);
+        QCOMPARE(runTask(quenvo::confirmDialog(f.context(), u"Przenieść konta (2)?"_s)), yes);
+        const auto &properties = f.host.requests.first().properties;
+        QCOMPARE(properties.value(u"title"_s).toString(), u"Przenieść konta (2)?"_s);
+        QCOMPARE(properties.value(u"text"_s).toString(),
+                 u"Kto zobaczy kody QR lub dostanie plik ORAZ pozna kod transferu, może "
+                 u"skopiować te konta. Pokazuj je tylko na swoim drugim urządzeniu."_s);
+        QCOMPARE(properties.value(u"cancelText"_s).toString(), u"Anuluj"_s);
+        QCOMPARE(properties.value(u"confirmText"_s).toString(), u"Dalej"_s);
+        QVERIFY(f.host.requests.first().dismissible);
+    }
+};
+
+QTEST_MAIN(TestFileHelpers)
+#include "test_file_helpers.moc"

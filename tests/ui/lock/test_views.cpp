@@ -1,0 +1,250 @@
+#include "framework/ui_setup.h"
+#include "screen_fixture.h"
+#include "screen_harness.h"
+#include "view_helpers.h"
+#include "widgets/pin_pad_state.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using quenvo::AppLockState;
+using quenvo::PinPadOwner;
+using quenvo::test::click;
+using quenvo::test::findInWindow;
+using quenvo::test::isShown;
+using quenvo::test::previewPin;
+using quenvo::test::PreviewServices;
+using quenvo::test::ScreenHarness;
+using Start = PreviewServices::Start;
+namespace StoreKeys = quenvo::StoreKeys;
+
+namespace {
+
+class RecordingOwner : public PinPadOwner {
+public:
+    QStringList pins;
+    QCoro::Task<> onPinCompleted(QString pin) override {
+        pins.append(pin);
+        co_return;
+    }
+};
+
+QVariant object(QObject *value) {
+    return QVariant::fromValue(value);
+}
+
+QString text(QQuickWindow *window, const QString &name) {
+    QQuickItem *item = findInWindow(window, name);
+    return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+}
+
+void typeKeys(QQuickWindow *window, const QString &digits) {
+    for (const QChar digit : digits)
+        QTest::keyClick(window, digit.toLatin1());
+}
+
+} // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenHarness> _harness;
+
+    QQuickWindow *window() { return _harness->window(); }
+    QQuickItem *item(const QString &name) { return findInWindow(window(), name); }
+
+private Q_SLOTS:
+    void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
+
+    void init() {
+        _harness = std::make_unique<ScreenHarness>();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+    void cleanup() { _harness.reset(); }
+    void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
+
+    void padButtonsReachOwnerOnce() {
+        RecordingOwner owner;
+        _harness->showPad({{u"owner"_s, object(&owner)}});
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
+        for (const QString &digit : {u"1"_s, u"2"_s})
+            click(window(), item(u"digit"_s + digit));
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 2 z 6 cyfr"_s);
+        click(window(), item(u"backspaceButton"_s));
+        for (const QString &digit : {u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"0"_s})
+            click(window(), item(u"digit"_s + digit));
+        QCOMPARE(owner.pins, QStringList{u"123450"_s});
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
+        QVERIFY(isShown(item(u"extraButton"_s)));
+        QCOMPARE(quenvo::test::accessibleName(item(u"backspaceButton"_s)), u"Usuń cyfrę"_s);
+    }
+
+    // The pad has the focus as soon as it is shown; no click first.
+    void padKeysReachOwnerOnce() {
+        RecordingOwner owner;
+        _harness->showPad({{u"owner"_s, object(&owner)}});
+        typeKeys(window(), u"123"_s);
+        QTest::keyClick(window(), Qt::Key_4, Qt::KeypadModifier);
+        QTest::keyClick(window(), Qt::Key_A);
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        typeKeys(window(), u"9"_s);
+        QTest::keyClick(window(), Qt::Key_Backspace);
+        typeKeys(window(), u"56"_s);
+        QCOMPARE(owner.pins, QStringList{u"123456"_s});
+        typeKeys(window(), u"7"_s);
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 1 z 6 cyfr"_s);
+        QCOMPARE(owner.pins.size(), 1);
+    }
+
+    void lockScreenUnlocksWithKeys() {
+        PreviewServices services(Start::locked);
+        _harness->show(u"lock/LockScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+        QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz PIN"_s);
+        QCOMPARE(text(window(), u"forgotPinButton"_s), u"Nie pamiętam PIN-u"_s);
+        QVERIFY(!item(u"biometricButton"_s));
+        QVERIFY(!isShown(item(u"statusMessage"_s)));
+
+        typeKeys(window(), u"000000"_s);
+        QTRY_COMPARE(text(window(), u"statusMessage"_s),
+                     u"Błędny PIN. Pozostało prób przed przerwą: 4."_s);
+        QVERIFY(isShown(item(u"statusMessage"_s)));
+        QCOMPARE(item(u"statusMessage"_s)->property("color").value<QColor>(),
+                 _harness->theme()->error());
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
+
+        // Tab reaches "Nie pamiętam PIN-u" and comes back to the digits.
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"forgotPinButton"_s)->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"pinPad"_s)->hasActiveFocus());
+        typeKeys(window(), previewPin);
+        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+    }
+
+    void lockScreenDuringLockout() {
+        PreviewServices services(Start::locked, /*biometricsOn=*/true);
+        services.store.entries.insert(
+            StoreKeys::lockFailures,
+            quenvo::test::failuresEntry(7, quenvo::DateTime::now().addSeconds(100)));
+        quenvo::test::runTask(services.service->init());
+        _harness->show(u"lock/LockScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+
+        QVERIFY(text(window(), u"statusMessage"_s)
+                    .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 2 min."_s));
+        QVERIFY(isShown(item(u"biometricButton"_s)));
+        QVERIFY(!item(u"biometricButton"_s)->isEnabled());
+        // Digit buttons look active but do nothing.
+        QVERIFY(item(u"digit1"_s)->isEnabled());
+        click(window(), item(u"digit1"_s));
+        typeKeys(window(), u"2"_s);
+        QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
+        QVERIFY(services.biometrics.prompts.isEmpty());
+        QVERIFY(item(u"forgotPinButton"_s)->isEnabled());
+    }
+
+    void lockScreenOffersBiometricsOnce() {
+        PreviewServices services(Start::locked, /*biometricsOn=*/true);
+        services.biometrics.verifies = false;
+        _harness->show(u"lock/LockScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+        QTRY_COMPARE(services.biometrics.prompts.size(), 1);
+        QTRY_COMPARE(quenvo::test::accessibleName(item(u"biometricButton"_s)),
+                     u"Odblokuj: Windows Hello"_s);
+        QVERIFY(item(u"biometricButton"_s)->isEnabled());
+        // Later frames bring no further attempt; the button does.
+        QSignalSpy frames(window(), &QQuickWindow::frameSwapped);
+        window()->update();
+        QVERIFY(frames.wait());
+        QCOMPARE(services.biometrics.prompts.size(), 1);
+        services.biometrics.verifies = true;
+        click(window(), item(u"biometricButton"_s));
+        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+    }
+
+    void forgotPinDialog() {
+        PreviewServices services(Start::locked);
+        _harness->show(u"lock/LockScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+        click(window(), item(u"forgotPinButton"_s));
+        QTRY_VERIFY(isShown(item(u"dialogTitle"_s)));
+        QCOMPARE(text(window(), u"dialogTitle"_s), u"Nie pamiętasz PIN-u?"_s);
+        QVERIFY(text(window(), u"dialogText"_s).startsWith(u"PIN-u nie da się odzyskać."_s));
+        QCOMPARE(text(window(), u"cancelButton"_s), u"Anuluj"_s);
+        QCOMPARE(text(window(), u"confirmButton"_s), u"Usuń wszystko"_s);
+
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!item(u"dialogTitle"_s));
+        QCOMPARE(services.service->state(), AppLockState::locked);
+
+        click(window(), item(u"forgotPinButton"_s));
+        QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"confirmDialog"_s)
+                        ->property("opened")
+                        .toBool());
+        click(window(), item(u"confirmButton"_s));
+        QTRY_COMPARE(services.service->state(), AppLockState::needsSetup);
+        QVERIFY(services.store.entries.isEmpty());
+    }
+
+    void setupScreen() {
+        PreviewServices services(Start::firstStart);
+        services.biometrics.available = false;
+        _harness->show(u"lock/PinSetupScreen.qml"_s,
+                       {{u"lockService"_s, object(services.service.get())}});
+        QCOMPARE(text(window(), u"heading"_s), u"Witaj w Quenvo Auth"_s);
+        QCOMPARE(text(window(), u"intro"_s), u"Ustaw 6-cyfrowy PIN, który chroni Twoje kody."_s);
+        QCOMPARE(text(window(), u"padTitle"_s), u"Ustaw PIN"_s);
+        typeKeys(window(), u"654321"_s);
+        QCOMPARE(text(window(), u"statusMessage"_s), u"Ten PIN jest zbyt prosty. Wybierz inny."_s);
+        typeKeys(window(), u"246810"_s);
+        QCOMPARE(text(window(), u"padTitle"_s), u"Powtórz PIN"_s);
+        QVERIFY(!isShown(item(u"statusMessage"_s)));
+        typeKeys(window(), u"246810"_s);
+        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+    }
+
+    void changeScreen() {
+        PreviewServices services(Start::unlocked);
+        RecordingOwner below;
+        _harness->showPad({{u"owner"_s, object(&below)}});
+        _harness->pushOnTop(u"lock/ChangePinScreen.qml"_s,
+                            {{u"lockService"_s, object(services.service.get())}});
+        auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
+        QCOMPARE(stack->property("depth").toInt(), 2);
+        QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz obecny PIN"_s);
+        QCOMPARE(quenvo::test::accessibleName(item(u"backButton"_s)), u"Wstecz"_s);
+
+        typeKeys(window(), previewPin);
+        QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz nowy PIN"_s);
+        typeKeys(window(), u"111111"_s);
+        QCOMPARE(text(window(), u"padTitle"_s), u"Powtórz nowy PIN"_s);
+        typeKeys(window(), u"111111"_s);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QVERIFY(isShown(item(u"noticeText"_s)));
+        QCOMPARE(text(window(), u"noticeText"_s), u"PIN zmieniony"_s);
+        QVERIFY(below.pins.isEmpty());
+    }
+
+    void changeScreenBack() {
+        PreviewServices services(Start::unlocked);
+        _harness->showPad();
+        _harness->pushOnTop(u"lock/ChangePinScreen.qml"_s,
+                            {{u"lockService"_s, object(services.service.get())}});
+        click(window(), item(u"backButton"_s));
+        auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestViews)
+#include "test_views.moc"
