@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // The Material 3 exposed drop-down menu: `label` above an outlined field that shows the
 // choice and an arrow, opening a flat menu of the entries in the surface container colour

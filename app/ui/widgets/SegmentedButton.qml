@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quenvo.App
+import Quenvo.Ui
 
 // The Material 3 segmented button for one choice out of a few: the segments joined in one
 // outlined pill, the chosen one filled in the secondary container colour with a check before
