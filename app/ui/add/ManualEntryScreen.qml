@@ -21,7 +21,7 @@ ScreenPage {
 
     actions: TextButton {
         objectName: "saveButton"
-        // With its padding, the label sits as far in from the edge as the back arrow.
+        // 16 px from the window's edge with the bar's own 4, as the top bar's other insets.
         Layout.rightMargin: 12
         text: "Zapisz"
         // Reached with Tab; a click leaves the keyboard focus in the form.
