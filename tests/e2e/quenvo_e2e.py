@@ -60,11 +60,24 @@ def _name(node):
         return ""
 
 
-def _showing(node):
+def _has_state(node, state):
     try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
+        return node.getState().contains(state)
     except Exception:
         return False
+
+
+def _showing(node):
+    return _has_state(node, pyatspi.STATE_SHOWING)
+
+
+def _focused(node):
+    try:
+        # Asked afresh: no main loop runs here to bring the cache the focus events.
+        node.clearCache()
+    except Exception:
+        return False
+    return _has_state(node, pyatspi.STATE_FOCUSED)
 
 
 def first_with_role(node, role):
@@ -163,6 +176,19 @@ class App:
             time.sleep(0.2)
         self.screenshot("failure")
         raise E2eFailure(f"not shown: {text!r}; shown: {self.shown()!r}")
+
+    def wait_focused(self, node, timeout=TIMEOUT):
+        """Waits until `node` (a text field) has the keyboard focus, so that the keys sent next
+        reach it however long the application took to give it."""
+        deadline = time.monotonic() + timeout
+        while not _focused(node):
+            if time.monotonic() > deadline:
+                self.screenshot("failure")
+                raise E2eFailure(f"{_name(node)!r} did not get the keyboard focus")
+            if self.process.poll() is not None:
+                raise E2eFailure(f"quenvo_auth ended with {self.process.returncode}")
+            time.sleep(0.05)
+        return node
 
     def wait_gone(self, text, exact=True, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout

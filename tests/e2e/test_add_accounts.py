@@ -59,13 +59,7 @@ def paste_link(app, by_keyboard_shortcut):
     app.click("Dodaj")
     app.click("Wklej link otpauth://")
     dialog = app.dialog("Wklej link")
-    field = first_with_role(dialog, pyatspi.ROLE_TEXT)
-    # The dialog takes keys once it has opened, when its field has the focus.
-    deadline = time.monotonic() + 5
-    while not field.getState().contains(pyatspi.STATE_FOCUSED):
-        if time.monotonic() > deadline:
-            raise E2eFailure("the paste dialog's field did not take the focus")
-        time.sleep(0.1)
+    field = app.wait_focused(first_with_role(dialog, pyatspi.ROLE_TEXT))
     if by_keyboard_shortcut:
         app.key("ctrl+v")
     else:

@@ -5,7 +5,7 @@ import Quenvo.Ui
 
 // The account menu at the bottom of the window; answers "copy", "rename" or "delete", and
 // nothing when closed otherwise.
-Drawer {
+BottomSheet {
     id: sheet
     objectName: "accountMenu"
 
@@ -13,110 +13,79 @@ Drawer {
     property string subtitle
     property string avatarLetter
     property color avatarColour
-    property bool dismissible: true
-    property string choice
 
-    signal finished(var result)
-
-    function choose(value) {
-        choice = value
-        close()
+    function choose(value: string): void {
+        closeWith(value)
     }
 
-    edge: Qt.BottomEdge
-    width: parent.width
-    modal: true
-    interactive: dismissible
-    Overlay.modal: Rectangle {
-        color: Theme.modalScrim
-    }
-    background: Rectangle {
-        color: Theme.surfaceContainerLow
-        radius: 28
-        // Only the top corners are rounded.
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: parent.radius
-            color: parent.color
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 24
+        Layout.rightMargin: 24
+        Layout.topMargin: 8
+        Layout.bottomMargin: 16
+        spacing: 16
+        AccountAvatar {
+            letter: sheet.avatarLetter
+            colour: sheet.avatarColour
         }
-    }
-    Component.onCompleted: open()
-    onClosed: finished(choice === "" ? null : choice)
-
-    contentItem: ColumnLayout {
-        spacing: 0
-
-        RowLayout {
+        ColumnLayout {
             Layout.fillWidth: true
-            Layout.margins: 16
-            Layout.topMargin: 24
-            spacing: 16
-            AccountAvatar {
-                letter: sheet.avatarLetter
-                colour: sheet.avatarColour
-            }
-            ColumnLayout {
+            spacing: 0
+            Label {
+                objectName: "menuTitle"
                 Layout.fillWidth: true
-                spacing: 0
-                Label {
-                    objectName: "menuTitle"
-                    Layout.fillWidth: true
-                    text: sheet.title
-                    font: Theme.titleMedium
-                    color: Theme.onSurface
-                    elide: Text.ElideRight
-                }
-                Label {
-                    objectName: "menuSubtitle"
-                    Layout.fillWidth: true
-                    visible: sheet.subtitle !== ""
-                    text: sheet.subtitle
-                    font: Theme.bodySmall
-                    color: Theme.onSurfaceVariant
-                    elide: Text.ElideRight
-                }
+                text: sheet.title
+                font: Theme.titleMedium
+                color: Theme.onSurface
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "menuSubtitle"
+                Layout.fillWidth: true
+                visible: sheet.subtitle !== ""
+                text: sheet.subtitle
+                font: Theme.bodySmall
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
             }
         }
-        Rectangle {
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.outlineVariant
+    }
+    Repeater {
+        model: [
+            { value: "copy", text: "Kopiuj kod", icon: "content_copy", danger: false },
+            { value: "rename", text: "Zmień nazwę", icon: "edit", danger: false },
+            { value: "delete", text: "Usuń konto", icon: "delete_outline", danger: true },
+        ]
+        delegate: ItemDelegate {
+            id: entry
+            required property var modelData
+            objectName: modelData.value + "Entry"
             Layout.fillWidth: true
-            implicitHeight: 1
-            color: Theme.outlineVariant
-        }
-        Repeater {
-            model: [
-                { value: "copy", text: "Kopiuj kod", icon: "content_copy", danger: false },
-                { value: "rename", text: "Zmień nazwę", icon: "edit", danger: false },
-                { value: "delete", text: "Usuń konto", icon: "delete_outline", danger: true },
-            ]
-            delegate: ItemDelegate {
-                id: entry
-                required property var modelData
-                objectName: modelData.value + "Entry"
-                Layout.fillWidth: true
-                leftPadding: 24
-                focusPolicy: Qt.NoFocus
-                text: modelData.text
-                contentItem: RowLayout {
-                    spacing: 16
-                    Icon {
-                        name: entry.modelData.icon
-                        color: entry.modelData.danger ? Theme.error : Theme.onSurfaceVariant
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        text: entry.text
-                        font: Theme.bodyLarge
-                        color: entry.modelData.danger ? Theme.error : Theme.onSurface
-                        Accessible.ignored: true
-                    }
+            leftPadding: 24
+            rightPadding: 24
+            text: modelData.text
+            contentItem: RowLayout {
+                spacing: 16
+                Icon {
+                    name: entry.modelData.icon
+                    color: entry.modelData.danger ? Theme.error : Theme.onSurfaceVariant
                 }
-                onClicked: sheet.choose(modelData.value)
-                Accessible.onPressAction: clicked()
+                Label {
+                    Layout.fillWidth: true
+                    text: entry.text
+                    font: Theme.bodyLarge
+                    color: entry.modelData.danger ? Theme.error : Theme.onSurface
+                    Accessible.ignored: true
+                }
             }
-        }
-        Item {
-            implicitHeight: 16
+            onClicked: sheet.choose(modelData.value)
+            Accessible.onPressAction: clicked()
         }
     }
 }

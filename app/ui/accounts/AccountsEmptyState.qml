@@ -42,48 +42,15 @@ Item {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
-        Button {
-            id: addFirst
+        FilledButton {
             objectName: "addFirstButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: empty.decoding ? "Odczytywanie kodu QR…" : "Dodaj pierwsze konto"
-            font: Theme.labelLarge
-            focusPolicy: Qt.NoFocus
-            leftPadding: 16
-            rightPadding: 24
-            contentItem: RowLayout {
-                spacing: 8
-                Icon {
-                    visible: !empty.decoding
-                    name: "add"
-                    size: 18
-                    color: Theme.onPrimary
-                }
-                BusyIndicator {
-                    objectName: "decodingFirstIndicator"
-                    visible: empty.decoding
-                    running: visible
-                    implicitWidth: 18
-                    implicitHeight: 18
-                    padding: 0
-                    Material.accent: Theme.onPrimary
-                }
-                Label {
-                    text: addFirst.text
-                    font: addFirst.font
-                    color: Theme.onPrimary
-                    Accessible.ignored: true
-                }
-            }
-            background: Rectangle {
-                implicitHeight: 40
-                radius: 20
-                color: Theme.primary
-                opacity: addFirst.down ? 0.85 : 1
-            }
+            iconName: "add"
+            busy: empty.decoding
+            busyIndicatorName: "decodingFirstIndicator"
             onClicked: empty.addRequested()
-            Accessible.onPressAction: clicked()
         }
     }
 }

@@ -56,6 +56,7 @@ Page {
                 objectName: "lockButton"
                 iconName: "lock_outline"
                 tooltip: "Zablokuj"
+                focusPolicy: Qt.TabFocus
                 onClicked: accountsState.lockClicked()
             }
             IconButton {
@@ -63,6 +64,7 @@ Page {
                 visible: screen.settingsAvailable
                 iconName: "settings"
                 tooltip: "Ustawienia"
+                focusPolicy: Qt.TabFocus
                 onClicked: screen.settingsRequested()
             }
         }
@@ -94,15 +96,11 @@ Page {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
             }
-            Button {
+            TextButton {
                 objectName: "retryButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: "Spróbuj ponownie"
-                font: Theme.labelLarge
-                flat: true
-                Material.foreground: Theme.primary
                 onClicked: accountsState.retryClicked()
-                Accessible.onPressAction: clicked()
             }
         }
     }
@@ -124,11 +122,14 @@ Page {
             id: searchField
             objectName: "searchField"
             Layout.fillWidth: true
+            Layout.maximumWidth: Theme.contentMaxWidth - 32
+            Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
             visible: accountsState.searchShown
             placeholderText: "Szukaj"
+            placeholderTextColor: Theme.onSurfaceVariant
             leftPadding: 44
             selectByMouse: true
             text: accountsState.search
@@ -164,12 +165,16 @@ Page {
                 model: accountsState.model
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                // Room below the last row, so that the add button covers none of it.
-                footer: Item { height: 96 }
+                // Room below the last row, so that the add button covers none of it, also
+                // while it stands above a notice.
+                footer: Item { height: 96 + (screen.host ? screen.host.noticeHeight : 0) }
 
+                // Rows no wider than a readable line, centred; the list itself spans the
+                // window so that it scrolls from anywhere.
                 delegate: AccountTile {
                     objectName: "tile_" + model.accountId
-                    width: ListView.view.width
+                    width: Math.min(ListView.view.width, Theme.contentMaxWidth)
+                    x: (ListView.view.width - width) / 2
                     title: model.title
                     subtitle: model.subtitle
                     shownCode: model.shownCode
@@ -197,19 +202,30 @@ Page {
         }
     }
 
+    // The extended floating action button.
     Button {
         id: addButton
         objectName: "addButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 16
+        anchors.rightMargin: 16
+        // Above the notice while one shows.
+        anchors.bottomMargin: 16 + (screen.host ? screen.host.noticeHeight : 0)
+        Behavior on anchors.bottomMargin {
+            NumberAnimation {
+                duration: 150
+                easing.type: Easing.OutCubic
+            }
+        }
         visible: accountsState.loaded && accountsState.accountCount > 0
         text: accountsState.decoding ? "Odczytywanie kodu QR…" : "Dodaj"
         font: Theme.labelLarge
-        focusPolicy: Qt.NoFocus
+        // Reached with Tab; a click leaves the keyboard focus where it was.
+        focusPolicy: Qt.TabFocus
         leftPadding: 16
         rightPadding: 20
-        Material.elevation: 3
+        topInset: 0
+        bottomInset: 0
         contentItem: RowLayout {
             spacing: 12
             Icon {
@@ -237,7 +253,23 @@ Page {
             implicitHeight: 56
             radius: 16
             color: Theme.primaryContainer
-            opacity: addButton.down ? 0.85 : 1
+
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: Theme.onPrimaryContainer
+                opacity: addButton.down || addButton.visualFocus ? 0.12
+                                                                 : addButton.hovered ? 0.08 : 0
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: parent.radius + 4
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.secondary
+                visible: addButton.visualFocus
+            }
         }
         onClicked: accountsState.addClicked()
         Accessible.onPressAction: clicked()

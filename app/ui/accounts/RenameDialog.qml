@@ -1,52 +1,23 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quenvo.Ui
 
 // Edits an account's issuer and name; answers both texts through "Zapisz", nothing otherwise.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "renameDialog"
 
     property string issuer
     property string name
-    property bool dismissible: true
-    property var answer: null
 
-    signal finished(var result)
-
-    function save() {
-        answer = { issuer: issuerField.text, name: nameField.text }
-        close()
+    function save(): void {
+        closeWith({ issuer: issuerField.text, name: nameField.text })
     }
 
-    anchors.centerIn: parent
-    width: Math.min(parent.width - 48, 420)
-    modal: true
-    focus: true
     title: "Zmień nazwę"
-    closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside
-                             : Popup.CloseOnEscape
-    Overlay.modal: Rectangle {
-        color: Theme.modalScrim
-    }
-    background: Rectangle {
-        radius: 28
-        color: Theme.surfaceContainerHigh
-    }
-    Component.onCompleted: open()
-    onOpened: issuerField.forceActiveFocus()
-    onClosed: finished(answer)
+    initialFocusItem: issuerField
 
-    header: Label {
-        objectName: "dialogTitle"
-        text: dialog.title
-        font: Theme.headlineSmall
-        color: Theme.onSurface
-        padding: 24
-        bottomPadding: 0
-    }
     contentItem: ColumnLayout {
         spacing: 8
         Label {
@@ -65,6 +36,7 @@ Dialog {
             onAccepted: dialog.save()
         }
         Label {
+            Layout.topMargin: 8
             text: "Konto"
             font: Theme.labelMedium
             color: Theme.onSurfaceVariant
@@ -80,28 +52,16 @@ Dialog {
             onAccepted: dialog.save()
         }
     }
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
+    buttons: [
+        TextButton {
             objectName: "cancelButton"
             text: "Anuluj"
-            font: Theme.labelLarge
-            flat: true
-            Material.foreground: Theme.primary
             onClicked: dialog.close()
-            Accessible.onPressAction: clicked()
-        }
-        Button {
+        },
+        TextButton {
             objectName: "saveButton"
             text: "Zapisz"
-            font: Theme.labelLarge
-            flat: true
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 8
-            Material.foreground: Theme.primary
             onClicked: dialog.save()
-            Accessible.onPressAction: clicked()
         }
-    }
+    ]
 }

@@ -27,6 +27,7 @@ ColumnLayout {
         objectName: formField.objectName + "Input"
         Layout.fillWidth: true
         font: Theme.bodyLarge
+        placeholderTextColor: Theme.onSurfaceVariant
         rightPadding: 12 + formField.trailingSpace
         Accessible.name: caption.text
         Accessible.description: formField.error

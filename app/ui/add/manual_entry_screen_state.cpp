@@ -27,24 +27,29 @@ void ManualEntryScreenState::setService(const QString &text) {
     if (_service == text) return;
     _service = text;
     Q_EMIT textsChanged();
+    // The "Konto" message is about both names.
+    _clearError(_accountError);
 }
 
 void ManualEntryScreenState::setAccount(const QString &text) {
     if (_account == text) return;
     _account = text;
     Q_EMIT textsChanged();
+    _clearError(_accountError);
 }
 
 void ManualEntryScreenState::setKey(const QString &text) {
     if (_key == text) return;
     _key = text;
     Q_EMIT textsChanged();
+    _clearError(_keyError);
 }
 
 void ManualEntryScreenState::setCounter(const QString &text) {
     if (_counter == text) return;
     _counter = text;
     Q_EMIT textsChanged();
+    _clearError(_counterError);
 }
 
 void ManualEntryScreenState::setHotp(bool hotp) {
@@ -90,6 +95,12 @@ void ManualEntryScreenState::setAdvancedOpen(bool open) {
     if (_advancedOpen == open) return;
     _advancedOpen = open;
     _counterError.clear();
+    Q_EMIT changed();
+}
+
+void ManualEntryScreenState::_clearError(QString &message) {
+    if (message.isEmpty()) return;
+    message.clear();
     Q_EMIT changed();
 }
 

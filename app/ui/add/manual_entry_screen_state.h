@@ -11,9 +11,10 @@
 
 namespace quenvo {
 
-// The form of the manual entry screen. Its fields are checked only when the user saves; a
-// successful save answers the new account (saved()) and closes the screen. The controls of
-// the advanced section exist, and are checked, only while it is open.
+// The form of the manual entry screen. Its fields are checked only when the user saves, and a
+// field's message goes as soon as its text is edited; a successful save answers the new
+// account (saved()) and closes the screen. The controls of the advanced section exist, and
+// are checked, only while it is open.
 class ManualEntryScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -84,6 +85,7 @@ Q_SIGNALS:
 
 private:
     bool _validate();
+    void _clearError(QString &message);
     ScreenContext _context() { return ScreenContext(this, _host); }
 
     QPointer<UiHost> _host;

@@ -4,6 +4,12 @@ using namespace Qt::StringLiterals;
 
 namespace quenvo {
 
+void UiHost::setNoticeHeight(qreal height) {
+    if (qFuzzyCompare(_noticeHeight + 1, height + 1)) return;
+    _noticeHeight = height;
+    Q_EMIT noticeHeightChanged();
+}
+
 QUrl UiHost::componentUrl(const QString &path) {
     return QUrl(u"qrc:/qt/qml/Quenvo/Ui/"_s + path);
 }

@@ -27,6 +27,10 @@ class UiHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The window provides its host")
+    // How much of the window's bottom the notice now shown covers, 0 while none is; the
+    // window's notice bar sets it, and floating buttons move up by it.
+    Q_PROPERTY(
+        qreal noticeHeight READ noticeHeight WRITE setNoticeHeight NOTIFY noticeHeightChanged)
 
 public:
     enum class Presentation { dialog, sheet, page };
@@ -44,6 +48,9 @@ public:
     };
 
     using QObject::QObject;
+
+    qreal noticeHeight() const { return _noticeHeight; }
+    void setNoticeHeight(qreal height);
 
     // Shows the component and completes with its result; none when it was dismissed or
     // destroyed without one. Always completes.
@@ -66,6 +73,12 @@ public:
 
     // The URL of a QML file of the module, by its path inside the module ("lock/X.qml").
     static QUrl componentUrl(const QString &path);
+
+Q_SIGNALS:
+    void noticeHeightChanged();
+
+private:
+    qreal _noticeHeight = 0;
 };
 
 // What a flow knows of where it runs: its screen (gone once the screen is destroyed) and the

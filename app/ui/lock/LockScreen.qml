@@ -1,11 +1,9 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quenvo.Ui
 
 // Unlocking with the PIN or biometrics; the shell replaces it once the service unlocks.
-Page {
+ScreenPage {
     id: screen
 
     property AppLockService lockService
@@ -13,8 +11,6 @@ Page {
     // What erasing everything means to the shell; without it the lock service erases.
     property AsyncCallback forgotPinAction
     readonly property LockScreenState screenState: lockState
-
-    background: Rectangle { color: Theme.surface }
 
     LockScreenState {
         id: lockState
@@ -28,51 +24,32 @@ Page {
         function onFrameSwapped() { lockState.firstFrameDrawn() }
     }
 
-    Flickable {
-        id: flick
-        anchors.fill: parent
-        contentHeight: Math.max(height, content.implicitHeight + 48)
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-
-        ColumnLayout {
-            id: content
-            width: Math.min(flick.width - 32, 360)
-            x: (flick.width - width) / 2
-            y: Math.max(24, (flick.height - implicitHeight) / 2)
-            spacing: 16
-
-            Icon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "lock"
-                size: 56
-                color: Theme.primary
-            }
-            PinPad {
-                id: pad
-                objectName: "pinPad"
-                Layout.fillWidth: true
-                title: "Wpisz PIN"
-                length: 6
-                owner: lockState
-                message: lockState.padMessage
-                messageIsError: lockState.padMessageIsError
-                detail: lockState.padDetail
-                inputEnabled: lockState.padEnabled
-                extraButton: lockState.biometricsEnabled ? biometricButton : null
-            }
-            Button {
-                objectName: "forgotPinButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "Nie pamiętam PIN-u"
-                font: Theme.labelLarge
-                flat: true
-                Material.foreground: Theme.primary
-                focusPolicy: Qt.NoFocus
-                onClicked: lockState.forgotPinClicked()
-                Accessible.onPressAction: clicked()
-            }
-        }
+    Icon {
+        Layout.alignment: Qt.AlignHCenter
+        name: "lock"
+        size: 56
+        color: Theme.primary
+    }
+    PinPad {
+        id: pad
+        objectName: "pinPad"
+        Layout.fillWidth: true
+        title: "Wpisz PIN"
+        length: 6
+        owner: lockState
+        message: lockState.padMessage
+        messageIsError: lockState.padMessageIsError
+        detail: lockState.padDetail
+        inputEnabled: lockState.padEnabled
+        extraButton: lockState.biometricsEnabled ? biometricButton : null
+    }
+    TextButton {
+        objectName: "forgotPinButton"
+        Layout.alignment: Qt.AlignHCenter
+        text: "Nie pamiętam PIN-u"
+        // Reached with Tab; a click leaves the keyboard with the pad.
+        focusPolicy: Qt.TabFocus
+        onClicked: lockState.forgotPinClicked()
     }
 
     Component {
@@ -84,6 +61,7 @@ Page {
             iconName: "fingerprint"
             iconColor: Theme.primary
             tooltip: lockState.biometricTooltip
+            focusPolicy: Qt.TabFocus
             enabled: lockState.padEnabled
             onClicked: lockState.biometricsClicked()
         }

@@ -57,6 +57,8 @@ class Theme : public QObject {
     Q_PROPERTY(QFont labelMedium READ labelMedium CONSTANT)
     Q_PROPERTY(QFont labelSmall READ labelSmall CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    // The widest that lists, forms and sheets grow in a wide window; they stay centred.
+    Q_PROPERTY(int contentMaxWidth READ contentMaxWidth CONSTANT)
 
 public:
     explicit Theme(QObject *parent = nullptr);
@@ -108,6 +110,7 @@ public:
     static QFont labelMedium() { return style(12, 500, 0.5); }
     static QFont labelSmall() { return style(11, 500, 0.5); }
     static QString iconFontFamily();
+    static int contentMaxWidth() { return 720; }
 
 Q_SIGNALS:
     void changed();

@@ -25,6 +25,8 @@ FocusScope {
     implicitWidth: 360
     implicitHeight: column.implicitHeight
     focus: true
+    // Tab comes back to the digits from the buttons around the pad.
+    activeFocusOnTab: true
     Component.onCompleted: forceActiveFocus()
     onStageKeyChanged: pinState.reset()
 

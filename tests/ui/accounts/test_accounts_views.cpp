@@ -37,6 +37,10 @@ QVariant object(QObject *value) {
     return QVariant::fromValue(value);
 }
 
+QRectF sceneRect(QQuickItem *item) {
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
 QList<OtpAccount> fourAccounts() {
     return {totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Google"_s, u"jan@x.pl"_s),
             hotpAccount(u"Bank"_s, u"anna"_s, 1), totpAccount(QString(), u"serwer"_s)};
@@ -206,6 +210,67 @@ private Q_SLOTS:
         click(window(), inTile(2, u"nextButton"_s));
         QTRY_COMPARE(_f->repository.accounts().at(2).counter(), 2);
         QTRY_COMPARE(inTile(2, u"tileCode"_s)->property("text").toString(), u"359 152"_s);
+    }
+
+    // In a narrow window the copy notice takes two lines rather than cutting its text; while
+    // it shows, the add button stands above it.
+    void noticeAboveTheAddButton_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("narrow window") << 400 << 2;
+        QTest::newRow("wide window") << 1280 << 1;
+    }
+    void noticeAboveTheAddButton() {
+        QFETCH(int, windowWidth);
+        QFETCH(int, lines);
+        window()->setWidth(windowWidth);
+        QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        const QRectF alone = sceneRect(item(u"addButton"_s));
+        QCOMPARE(alone.bottom(), window()->height() - 16.0);
+        QCOMPARE(alone.right(), windowWidth - 16.0);
+
+        click(window(), tile(0));
+        QTRY_VERIFY(isShown(item(u"noticeText"_s)));
+        QQuickItem *notice = item(u"noticeText"_s);
+        QCOMPARE(notice->property("lineCount").toInt(), lines);
+        QVERIFY(!notice->property("truncated").toBool());
+        const QRectF bar = sceneRect(item(u"noticeBar"_s));
+        QVERIFY(bar.width() <= windowWidth - 32);
+        QTRY_COMPARE(sceneRect(item(u"addButton"_s)).bottom(), bar.top() - 16);
+
+        _harness->host()->hideNotice();
+        QTRY_COMPARE(sceneRect(item(u"addButton"_s)), alone);
+    }
+
+    // Rows and the search field no wider than the content width, centred in a wide window;
+    // the width of the window in a narrow one.
+    void contentWidthCapped_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("rowWidth");
+        QTest::newRow("narrow window") << 400 << 400.0;
+        QTest::newRow("wide window") << 1280 << 720.0;
+    }
+    void contentWidthCapped() {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, rowWidth);
+        window()->setWidth(windowWidth);
+        QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
+        _f = std::make_unique<AccountsFixture>(fourAccounts());
+        showScreen();
+        for (int row = 0; row < 4; ++row) {
+            const QRectF tileRect = sceneRect(tile(row));
+            QCOMPARE(tileRect.width(), rowWidth);
+            QCOMPARE(tileRect.center().x(), windowWidth / 2.0);
+            // The countdown stays beside its code.
+            QVERIFY(sceneRect(inTile(row, u"moreButton"_s)).right() <= tileRect.right());
+        }
+        const QRectF search = sceneRect(item(u"searchField"_s));
+        QCOMPARE(search.width(), rowWidth - 32);
+        QCOMPARE(search.center().x(), windowWidth / 2.0);
+        QCOMPARE(item(u"searchField"_s)->property("placeholderTextColor").value<QColor>(),
+                 _harness->theme()->onSurfaceVariant());
     }
 
     void codeAndRingFollowTime() {

@@ -199,6 +199,13 @@ private Q_SLOTS:
         typeText(window(), u"  "_s);
         QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
         QVERIFY(item(u"addButton"_s)->isEnabled());
+        // Tab leaves the field for the buttons; no link holds a tab.
+        item(u"linkField"_s)->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"cancelButton"_s)->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"addButton"_s)->hasActiveFocus());
+        QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
         click(window(), item(u"addButton"_s));
         QTRY_VERIFY(answer->done);
         // Exactly as entered; what to make of it is the flow's business.
@@ -227,26 +234,34 @@ private Q_SLOTS:
                  answer);
         QTRY_VERIFY(isShown(item(u"serviceFieldInput"_s)));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
+        // "Serwis" takes what is typed from the start, while the page is still sliding in.
+        QVERIFY(stack->property("busy").toBool());
+        QVERIFY(hasFocus(u"serviceFieldInput"_s));
         QTRY_VERIFY(!stack->property("busy").toBool());
+        QVERIFY(hasFocus(u"serviceFieldInput"_s));
 
-        // Saving an empty form shows the messages and stays.
+        // Saving an empty form shows the messages and stays; the top bar's button leaves the
+        // focus in the form.
         click(window(), item(u"saveButton"_s));
         QTRY_VERIFY(isShown(item(u"accountFieldError"_s)));
         QCOMPARE(text(item(u"accountFieldError"_s)), u"Podaj nazwę serwisu lub konta"_s);
         QCOMPARE(text(item(u"keyFieldError"_s)),
                  u"Klucz może zawierać tylko litery A–Z i cyfry 2–7"_s);
         QVERIFY(!answer->done);
+        QVERIFY(hasFocus(u"serviceFieldInput"_s));
 
-        // Enter moves from "Serwis" to "Konto" to "Klucz".
-        click(window(), item(u"serviceFieldInput"_s));
-        QTRY_VERIFY(hasFocus(u"serviceFieldInput"_s));
+        // Enter moves from "Serwis" to "Konto" to "Klucz"; typing in "Serwis" takes the
+        // "Konto" message away, typing the key the key's.
         typeText(window(), u"Bank"_s);
+        QVERIFY(!isShown(item(u"accountFieldError"_s)));
+        QVERIFY(isShown(item(u"keyFieldError"_s)));
         QTest::keyClick(window(), Qt::Key_Return);
         QVERIFY(hasFocus(u"accountFieldInput"_s));
         typeText(window(), u"jan"_s);
         QTest::keyClick(window(), Qt::Key_Enter);
         QVERIFY(hasFocus(u"keyFieldInput"_s));
         typeText(window(), u"jbsw y3dp ehpk 3pxp"_s);
+        QVERIFY(!isShown(item(u"keyFieldError"_s)));
 
         // The key is masked until the eye button shows it.
         QQuickItem *key = item(u"keyFieldInput"_s);
@@ -272,6 +287,20 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(isShown(item(u"counterFieldInput"_s)));
         QVERIFY(!isShown(item(u"periodBox"_s)));
+        // The keyboard reaches the segments and the drop-downs: Left and Right move the
+        // choice, Up and Down change a drop-down's entry.
+        QQuickItem *hotp = item(u"hotpSegment"_s);
+        hotp->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Left);
+        QTRY_VERIFY(item(u"totpSegment"_s)->property("checked").toBool());
+        QVERIFY(item(u"totpSegment"_s)->hasActiveFocus());
+        QVERIFY(!hotp->property("checked").toBool());
+        QTest::keyClick(window(), Qt::Key_Right);
+        QTRY_VERIFY(hotp->property("checked").toBool());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"algorithmBox"_s)->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Down);
+        QTRY_COMPARE(item(u"algorithmBox"_s)->property("displayText").toString(), u"SHA256"_s);
         QCOMPARE(text(item(u"counterFieldInput"_s)), u"0"_s);
         click(window(), item(u"counterFieldInput"_s));
         QTest::keyClick(window(), Qt::Key_Backspace);
@@ -286,8 +315,64 @@ private Q_SLOTS:
         QCOMPARE(account->name(), u"jan"_s);
         QCOMPARE(account->secret(), quenvo::Base32::decode(u"JBSWY3DPEHPK3PXP"));
         QCOMPARE(account->type(), quenvo::OtpType::hotp);
+        QCOMPARE(account->algorithm(), quenvo::OtpAlgorithm::sha256);
         QCOMPARE(account->counter(), 5);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    }
+
+    // What a screen reader is told of the controls of the form.
+    void manualEntryNames() {
+        QQuickItem *screen = _harness->pushOnTop(u"add/ManualEntryScreen.qml"_s);
+        screen->property("screenState").value<QObject *>()->setProperty("advancedOpen", true);
+        QTRY_VERIFY(isShown(item(u"hotpSegment"_s)));
+        const QList<std::pair<QString, QString>> names{
+            {u"saveButton"_s, u"Zapisz"_s},
+            {u"serviceFieldInput"_s, u"Serwis"_s},
+            {u"accountFieldInput"_s, u"Konto"_s},
+            {u"keyFieldInput"_s, u"Klucz"_s},
+            {u"keyVisibilityButton"_s, u"Pokaż klucz"_s},
+            {u"advancedHeader"_s, u"Zaawansowane"_s},
+            {u"totpSegment"_s, u"Czasowy (TOTP)"_s},
+            {u"hotpSegment"_s, u"Licznik (HOTP)"_s},
+            {u"algorithmBox"_s, u"Algorytm"_s},
+            {u"digitsBox"_s, u"Liczba cyfr"_s},
+            {u"periodBox"_s, u"Okres"_s},
+            {u"saveAccountButton"_s, u"Zapisz konto"_s},
+        };
+        for (const auto &[name, accessible] : names)
+            QCOMPARE(quenvo::test::accessibleName(item(name)), accessible);
+        QCOMPARE(item(u"serviceFieldInput"_s)->property("placeholderTextColor").value<QColor>(),
+                 _harness->theme()->onSurfaceVariant());
+    }
+
+    // The form at most as wide as the content width, centred, "Zaawansowane" in line with the
+    // fields; the top bar's "Zapisz" as far in from the window's edge as the form is in a
+    // narrow window.
+    void manualEntryLayout_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("formWidth");
+        QTest::newRow("narrow window") << 400 << 368.0;
+        QTest::newRow("wide window") << 1280 << 720.0;
+    }
+    void manualEntryLayout() {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, formWidth);
+        window()->setWidth(windowWidth);
+        QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
+        _harness->pushOnTop(u"add/ManualEntryScreen.qml"_s);
+        QTRY_VERIFY(isShown(item(u"serviceFieldInput"_s)));
+        const auto rect = [this](const QString &name) {
+            QQuickItem *found = item(name);
+            return found ? found->mapRectToScene(QRectF(0, 0, found->width(), found->height()))
+                         : QRectF();
+        };
+        const QRectF service = rect(u"serviceFieldInput"_s);
+        QCOMPARE(service.width(), formWidth);
+        QCOMPARE(service.center().x(), windowWidth / 2.0);
+        auto *headerContent =
+            qvariant_cast<QQuickItem *>(item(u"advancedHeader"_s)->property("contentItem"));
+        QCOMPARE(headerContent->mapToScene(QPointF()).x(), service.left());
+        QCOMPARE(rect(u"saveButton"_s).right(), windowWidth - 16.0);
     }
 
     void manualEntryBack() {

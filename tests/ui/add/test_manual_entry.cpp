@@ -131,6 +131,58 @@ private Q_SLOTS:
         QCOMPARE(s.state->key(), key);
     }
 
+    // Editing a field takes its message away at once, and only its own (the "Konto" message is
+    // about both names); the next save checks everything again.
+    void editingClearsItsMessage_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messagesLeft"); // account, key, counter
+        QTest::addColumn<QStringList>("messagesAfterSave");
+        const QStringList all{needName, badKey, badCounter};
+        QTest::newRow("Serwis") << u"service"_s << u"B"_s << QStringList{{}, badKey, badCounter}
+                                << QStringList{{}, badKey, badCounter};
+        QTest::newRow("Serwis, still blank")
+            << u"service"_s << u" "_s << QStringList{{}, badKey, badCounter} << all;
+        QTest::newRow("Konto") << u"account"_s << u"j"_s << QStringList{{}, badKey, badCounter}
+                               << QStringList{{}, badKey, badCounter};
+        QTest::newRow("Klucz, still invalid")
+            << u"key"_s << u"A1"_s << QStringList{needName, {}, badCounter} << all;
+        QTest::newRow("Klucz") << u"key"_s << plainKey << QStringList{needName, {}, badCounter}
+                               << QStringList{needName, {}, badCounter};
+        QTest::newRow("Licznik") << u"counter"_s << u"3"_s << QStringList{needName, badKey, {}}
+                                 << QStringList{needName, badKey, {}};
+        // A field that reports the text it already holds has not been edited.
+        QTest::newRow("Klucz, same text") << u"key"_s << u"A"_s << all << all;
+    }
+    void editingClearsItsMessage() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, messagesLeft);
+        QFETCH(QStringList, messagesAfterSave);
+        Screen s;
+        s.state->setKey(u"A"_s);
+        s.state->setAdvancedOpen(true);
+        s.state->setHotp(true);
+        s.state->setCounter(u"x"_s);
+        s.state->save();
+        const auto messages = [&s] {
+            return QStringList{s.state->accountError(), s.state->keyError(),
+                               s.state->counterError()};
+        };
+        const QStringList all{needName, badKey, badCounter};
+        QCOMPARE(messages(), all);
+
+        QSignalSpy changed(s.state.get(), &ManualEntryScreenState::changed);
+        // As the view sets it when the field's text changes.
+        QVERIFY(s.state->setProperty(field.toUtf8().constData(), text));
+        QCOMPARE(messages(), messagesLeft);
+        // The view redraws when a message has gone.
+        QCOMPARE(!changed.isEmpty(), messagesLeft != all);
+        s.state->save();
+        QCOMPARE(messages(), messagesAfterSave);
+        QVERIFY(s.saved->isEmpty());
+    }
+
     // The counter with the type and the section as they are when saving.
     void counter_data() {
         QTest::addColumn<QString>("counter");

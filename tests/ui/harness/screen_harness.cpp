@@ -53,6 +53,10 @@ QQuickItem *ScreenHarness::pushOnTop(const QString &path, QVariantMap properties
     return _push(UiHost::componentUrl(path), properties, "pushScreen");
 }
 
+QQuickItem *ScreenHarness::pushOnTop(const QUrl &url, const QVariantMap &properties) {
+    return _push(url, properties, "pushScreen");
+}
+
 QQuickItem *ScreenHarness::showPad(const QVariantMap &properties) {
     return _push(QUrl(u"qrc:/harness/PadPreview.qml"_s), properties);
 }

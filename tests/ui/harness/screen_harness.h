@@ -40,6 +40,8 @@ public:
     QQuickItem *show(const QString &path, QVariantMap properties = {});
     // Like show(), but on top of what is shown, so that the screen can close itself.
     QQuickItem *pushOnTop(const QString &path, QVariantMap properties = {});
+    // A view of the test's own (not of the module) on top, with only `properties`.
+    QQuickItem *pushOnTop(const QUrl &url, const QVariantMap &properties = {});
     // The harness's own pad preview (PadPreview.qml).
     QQuickItem *showPad(const QVariantMap &properties = {});
 

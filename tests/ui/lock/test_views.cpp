@@ -120,6 +120,11 @@ private Q_SLOTS:
                  _harness->theme()->error());
         QCOMPARE(quenvo::test::accessibleName(item(u"dots"_s)), u"Wpisano 0 z 6 cyfr"_s);
 
+        // Tab reaches "Nie pamiętam PIN-u" and comes back to the digits.
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"forgotPinButton"_s)->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(item(u"pinPad"_s)->hasActiveFocus());
         typeKeys(window(), previewPin);
         QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
     }

@@ -165,18 +165,23 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
     return state->property("decoding").toBool();
 }
 
-// The manual entry form filled in, with the advanced section open on HOTP.
-quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOwner &owner,
-                                                const QString &key, const QString &counter) {
+quenvo::ManualEntryScreenState *showEmptyManualEntry(ScreenHarness &harness, SilentOwner &owner) {
     harness.showPad({{u"owner"_s, object(&owner)}});
     QQuickItem *screen = harness.pushOnTop(u"add/ManualEntryScreen.qml"_s);
-    auto *entry = qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
+    return qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
+}
+
+// The manual entry form filled in, with the advanced section open on HOTP or TOTP.
+quenvo::ManualEntryScreenState *showManualEntry(ScreenHarness &harness, SilentOwner &owner,
+                                                const QString &key, const QString &counter,
+                                                bool hotp = true) {
+    quenvo::ManualEntryScreenState *entry = showEmptyManualEntry(harness, owner);
     // Typed into the fields, as a user would.
     findInWindow(harness.window(), u"serviceFieldInput"_s)->setProperty("text", u"Microsoft"_s);
     findInWindow(harness.window(), u"keyFieldInput"_s)->setProperty("text", key);
     entry->setCounter(counter);
     entry->setAdvancedOpen(true);
-    entry->setHotp(true);
+    entry->setHotp(hotp);
     return entry;
 }
 
@@ -221,6 +226,11 @@ void fillHome(const QString &home) {
         qFatal("cannot write the user folders");
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
+}
+
+bool stackSettled(ScreenHarness &harness) {
+    auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
+    return waitUntil([&] { return !stack->property("busy").toBool(); });
 }
 
 // Opens the add-account options whenever the pad is completed, which any six digits do.
@@ -378,11 +388,32 @@ QList<Scene> scenes() {
              [[maybe_unused]] auto choosing = harness.host()->saveFile(u"konta.quenvoauth"_s);
              return fileDialogShown(harness);
          }},
+        {u"manual-new"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showEmptyManualEntry(harness, owner);
+             return stackSettled(harness);
+         }},
         {u"manual"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"5"_s);
-             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
-             return waitUntil([&] { return !stack->property("busy").toBool(); });
+             // The keyboard's focus ring on the chosen segment.
+             if (!stackSettled(harness)) return false;
+             findInWindow(harness.window(), u"hotpSegment"_s)->forceActiveFocus(Qt::TabFocusReason);
+             return true;
+         }},
+        {u"manual-totp"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"0"_s, false);
+             return stackSettled(harness);
+         }},
+        {u"manual-menu"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             showManualEntry(harness, owner, u"JBSW Y3DP EHPK 3PXP"_s, u"0"_s, false);
+             if (!stackSettled(harness)) return false;
+             QQuickItem *box = findInWindow(harness.window(), u"digitsBox"_s);
+             QObject *menu = box->property("popup").value<QObject *>();
+             QMetaObject::invokeMethod(menu, "open");
+             return waitUntil([&] { return menu->property("opened").toBool(); });
          }},
         {u"manual-errors"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
@@ -390,9 +421,7 @@ QList<Scene> scenes() {
                  showManualEntry(harness, owner, u"ABC1"_s, u"-1"_s);
              entry->setKeyVisible(true);
              entry->save();
-             auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
-             return waitUntil([&] { return !stack->property("busy").toBool(); }) &&
-                    !entry->counterError().isEmpty();
+             return stackSettled(harness) && !entry->counterError().isEmpty();
          }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
@@ -423,7 +452,14 @@ QList<Scene> scenes() {
              QMetaObject::invokeMethod(
                  screenState(screen), "rowClicked",
                  Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
-             return waitUntil([&] { return harness.host()->noticeVisible(); });
+             // Until the add button has moved above the notice.
+             return waitUntil([&] {
+                 QQuickItem *bar = findInWindow(harness.window(), u"noticeBar"_s);
+                 QQuickItem *add = findInWindow(harness.window(), u"addButton"_s);
+                 return bar && add &&
+                        add->mapToScene(QPointF(0, add->height())).y() <=
+                            bar->mapToScene(QPointF()).y() - 16;
+             });
          }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -476,7 +512,7 @@ QList<Scene> scenes() {
                  }))
                  return false;
              QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"accountMenu"_s),
-                                       "choose", Q_ARG(QVariant, u"rename"_s));
+                                       "choose", Q_ARG(QString, u"rename"_s));
              return waitUntil([&] {
                  auto *dialog = harness.host()->findChild<QObject *>(u"renameDialog"_s);
                  return dialog && dialog->property("opened").toBool();
@@ -484,6 +520,22 @@ QList<Scene> scenes() {
          }},
     };
 }
+
+// The popups and the screens on the shared page, also in a narrow and in a wide window.
+const QStringList sizedScenes{u"lock"_s,
+                              u"lock-forgot-dialog"_s,
+                              u"setup"_s,
+                              u"setup-biometric-dialog"_s,
+                              u"change"_s,
+                              u"add-sheet"_s,
+                              u"paste-dialog"_s,
+                              u"accounts-menu"_s,
+                              u"accounts-rename"_s,
+                              u"accounts-copied"_s,
+                              u"manual-new"_s,
+                              u"manual"_s,
+                              u"manual-totp"_s,
+                              u"manual-errors"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
@@ -494,24 +546,34 @@ int screenshots(const QString &folder, const QString &only) {
     for (const bool dark : {false, true}) {
         for (const Scene &scene : scenes()) {
             if (!only.isEmpty() && !scene.name.startsWith(only)) continue;
-            sceneAccounts.reset();
-            // The services outlive the screens over them.
-            std::unique_ptr<PreviewServices> services;
-            SilentOwner owner;
-            ScreenHarness harness;
-            harness.theme()->setDark(dark);
-            const bool ready = scene.show(harness, services, owner);
-            // Let layouts, the first frames and any opening transition settle.
-            waitUntil([&] { return harness.window()->isExposed(); });
-            const QImage image = harness.window()->grabWindow();
-            const QString file =
-                u"%1/%2-%3.png"_s.arg(folder, scene.name, dark ? u"dark"_s : u"light"_s);
+            // An empty size: the harness window as it is.
+            const QList<QSize> sizes =
+                sizedScenes.contains(scene.name)
+                    ? QList<QSize>{QSize(), QSize(400, 760), QSize(1280, 720)}
+                    : QList<QSize>{QSize()};
+            for (const QSize &size : sizes) {
+                sceneAccounts.reset();
+                // The services outlive the screens over them.
+                std::unique_ptr<PreviewServices> services;
+                SilentOwner owner;
+                ScreenHarness harness;
+                harness.theme()->setDark(dark);
+                if (size.isValid()) harness.window()->resize(size);
+                const bool ready = scene.show(harness, services, owner);
+                // Let layouts, the first frames and any opening transition settle.
+                waitUntil([&] { return harness.window()->isExposed(); });
+                const QImage image = harness.window()->grabWindow();
+                const QString name =
+                    size.isValid() ? u"%1-%2"_s.arg(scene.name).arg(size.width()) : scene.name;
+                const QString file =
+                    u"%1/%2-%3.png"_s.arg(folder, name, dark ? u"dark"_s : u"light"_s);
 
-            if (!ready || image.isNull() || !image.save(file)) {
-                out << "failed: " << file << Qt::endl;
-                ++failures;
-            } else {
-                out << "wrote " << file << Qt::endl;
+                if (!ready || image.isNull() || !image.save(file)) {
+                    out << "failed: " << file << Qt::endl;
+                    ++failures;
+                } else {
+                    out << "wrote " << file << Qt::endl;
+                }
             }
         }
     }

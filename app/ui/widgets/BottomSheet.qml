@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quenvo.Ui
+
+// A Material 3 modal bottom sheet opened by the window's host: the scrim, the rounded upper
+// corners, as tall as its content up to nine tenths of the window (then it scrolls) and no
+// wider than Theme.contentMaxWidth, centred. It opens when created and answers through
+// `finished` once closed: `answer`, which closeWith() sets, or nothing when it was dismissed
+// (Escape always; a click outside and dragging it down when `dismissible`).
+Drawer {
+    id: sheet
+
+    property bool dismissible: true
+    property var answer: null
+    // The rows, top to bottom; they take the sheet's width with Layout.fillWidth.
+    default property alias content: column.data
+
+    signal finished(var result)
+
+    // A drawer dims only across its own width: it spans the window, and beside the sheet it
+    // is empty.
+    readonly property real sheetWidth: Math.min(width, Theme.contentMaxWidth)
+
+    function closeWith(value: var): void {
+        answer = value
+        close()
+    }
+
+    edge: Qt.BottomEdge
+    width: parent ? parent.width : 0
+    height: Math.min(column.implicitHeight + 32, parent ? parent.height * 0.9 : 0)
+    modal: true
+    focus: true
+    interactive: dismissible
+    closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
+                             : Popup.CloseOnEscape
+    padding: 0
+    Overlay.modal: Rectangle {
+        color: Theme.modalScrim
+    }
+    background: Item {
+        Rectangle {
+            width: sheet.sheetWidth
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: Theme.surfaceContainerLow
+            radius: 28
+            // Only the upper corners are rounded.
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: parent.radius
+                color: parent.color
+            }
+        }
+    }
+    Component.onCompleted: open()
+    onClosed: finished(answer)
+
+    contentItem: Item {
+        // A click beside the sheet is a click outside it.
+        MouseArea {
+            anchors.fill: parent
+            enabled: sheet.dismissible
+            onClicked: sheet.close()
+        }
+        ScrollView {
+            width: sheet.sheetWidth
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 16
+            bottomPadding: 16
+            contentWidth: availableWidth
+
+            ColumnLayout {
+                id: column
+                width: parent.width
+                spacing: 0
+            }
+        }
+    }
+}
