@@ -141,8 +141,7 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
     QObject *sheet = harness.host()->findChild<QObject *>(u"addAccountSheet"_s);
-    sheet->setProperty("choice", u"image"_s);
-    QMetaObject::invokeMethod(sheet, "close");
+    QMetaObject::invokeMethod(sheet, "closeWith", Q_ARG(QVariant, u"image"_s));
     QObject *dialog = nullptr;
     if (!waitUntil([&] {
             dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
