@@ -60,6 +60,12 @@ def paste_link(app, by_keyboard_shortcut):
     app.click("Wklej link otpauth://")
     dialog = app.dialog("Wklej link")
     field = first_with_role(dialog, pyatspi.ROLE_TEXT)
+    # Keys sent before the dialog has given its field the focus are lost.
+    deadline = time.monotonic() + 5
+    while not field.getState().contains(pyatspi.STATE_FOCUSED):
+        if time.monotonic() > deadline:
+            raise E2eFailure("the paste dialog's field did not take the focus")
+        time.sleep(0.1)
     if by_keyboard_shortcut:
         app.key("ctrl+v")
     else:
