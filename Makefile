@@ -16,8 +16,11 @@ build: configure
 run: build
 	@scripts/run
 
+# The default test preset runs every test with all Qt logging on; what they wrote is then
+# read for the secrets the tests use (tests/logs/scan_suite_logs.py).
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+	@python3 tests/logs/scan_suite_logs.py build/$(PRESET)
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan

@@ -73,9 +73,16 @@ BENCHMARK(repositoryLoad)->Arg(1000)->Unit(benchmark::kMillisecond);
 // Importing checks each incoming account against all taken so far.
 void repositoryImportAll(benchmark::State &state) {
     const QList<OtpAccount> list = accounts(int(state.range(0)));
+    MemoryKeyValueStore store;
+    AccountRepository repository(store);
     for (auto _ : state) {
-        MemoryKeyValueStore store;
-        AccountRepository repository(store);
+        // Each round imports into an empty list, loaded as the application loads it: the
+        // repository refuses changes to a list it has not loaded.
+        state.PauseTiming();
+        repository.unload();
+        store.entries.clear();
+        runTask(repository.load());
+        state.ResumeTiming();
         benchmark::DoNotOptimize(runTask(repository.importAll(list)));
     }
 }

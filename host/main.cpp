@@ -11,6 +11,9 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -25,6 +28,37 @@ namespace {
 
 constexpr QPoint windowOrigin{10, 10};
 constexpr QSize windowSize{1280, 720};
+
+#ifdef Q_OS_LINUX
+// In place of Qt's own words, which suggest reinstalling the application.
+constexpr char noGraphicalSession[] =
+    "Quenvo Auth potrzebuje sesji graficznej (X11 lub Wayland), ale nie znaleziono ekranu, "
+    "na którym można otworzyć okno. Uruchom aplikację na pulpicie.\n";
+
+// False when nothing could show a window: no display of either kind and no platform chosen.
+bool windowSystemAvailable(int argc, char **argv) {
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(variable)) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
+}
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// Installed only while the application object is created, where the one fatal message is
+// that no window system could be reached (a display that is set but does not answer).
+void whileCreatingApplication(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message) {
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fputs(noGraphicalSession, stderr);
+    std::_Exit(1);
+}
+#endif
 
 // The command line without the program name.
 QStringList applicationArguments() {
@@ -73,7 +107,17 @@ int main(int argc, char *argv[]) {
     // Output goes to the console of whoever started the program, if there is one.
     quenvo::host::windows::attachConsole();
 #endif
+#ifdef Q_OS_LINUX
+    if (!windowSystemAvailable(argc, argv)) {
+        std::fputs(noGraphicalSession, stderr);
+        return 1;
+    }
+    qtMessageHandler = qInstallMessageHandler(whileCreatingApplication);
+#endif
     QGuiApplication application(argc, argv);
+#ifdef Q_OS_LINUX
+    qInstallMessageHandler(qtMessageHandler);
+#endif
     // Before the engine exists: the style cannot change once controls are loaded.
     QQuickStyle::setStyle(u"Material"_s);
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,14 @@ QString loadFailureText(const std::exception &error) {
     if (const auto *storage = dynamic_cast<const StorageError *>(&error))
         return u"Nie udało się wczytać kont. "_s + storage->message();
     return u"Nie udało się wczytać kont: zapisane dane są uszkodzone."_s;
+}
+
+// Also on the terminal, for a start where nobody looks at the window or none can be seen. The
+// sentences name what failed, never a stored value.
+void reportStartFailure(const QString &reason) {
+    const QByteArray line = (u"Nie udało się uruchomić Quenvo Auth: "_s + reason + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -129,6 +138,7 @@ QCoro::Task<> QuenvoAuthApp::_init() {
     if (!self || !failure) co_return;
     _startError = failure;
     _startErrorErasable = erasable;
+    reportStartFailure(*failure);
     Q_EMIT changed();
 }
 
@@ -162,6 +172,7 @@ QCoro::Task<> QuenvoAuthApp::_eraseAfterConfirmation() {
     _busy = false;
     if (failure) {
         _startError = failure;
+        reportStartFailure(*failure);
     } else {
         _startError.reset();
         _startErrorErasable = false;

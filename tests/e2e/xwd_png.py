@@ -45,3 +45,11 @@ def write_png(png_path, width, height, rows):
         f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 6)))
         f.write(chunk(b"IEND", b""))
+
+
+if __name__ == "__main__":
+    import sys
+
+    if len(sys.argv) != 3:
+        sys.exit("usage: xwd_png.py <in.xwd> <out.png>")
+    xwd_to_png(sys.argv[1], sys.argv[2])

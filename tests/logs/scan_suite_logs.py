@@ -1,60 +1,89 @@
 #!/usr/bin/env python3
-"""Runs the test suite with every Qt logging category on and fails when anything the tests
-log (as opposed to QtTest's own result lines) contains one of the listed secrets."""
+"""Reads what every test of the last CTest run wrote (its stdout and stderr, in full, from
+Testing/Temporary/LastTest.log) and fails when anything the tests logged, as opposed to
+QtTest's own result lines, contains one of the listed secrets. The suite runs with every Qt
+logging category on (the default test preset), so this sees all that the code under test can
+log. `make test` runs it after the suite.
+
+  scan_suite_logs.py <build folder> [--secrets FILE] [--exclude REGEX]
+"""
 import argparse
 import os
 import re
-import subprocess
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # QtTest's own lines: results, locations and compared values; they name test data, not logs.
 STATUS = re.compile(r'^(PASS|FAIL!|XFAIL|XPASS|SKIP|BPASS|BFAIL|BXPASS|BXFAIL|BSKIP|RESULT|'
                     r'Totals:|Config:|\*{9}|   Loc:|   Actual|   Expected|   Returned)')
 # "QDEBUG : TestClass::function(tag) message": the tag is test data too.
 LOGGED = re.compile(r'^(QDEBUG|QINFO|QWARN|QCRITICAL|QFATAL|QSYSTEM) *: \S+?::\S+?\(.*?\) ')
-CTEST_LINE = re.compile(r'^(\d+): (.*)$')
+TESTING = re.compile(r'^\d+/\d+ Testing: (.+)$', re.M)
+OUTPUT_START = 'Output:\n' + '-' * 58 + '\n'
+OUTPUT_END = '<end of output>\n'
+
+
+def outputs(log):
+    """(test name, its output) for every test in a LastTest.log that ran, in the order they
+    ended."""
+    headers = list(TESTING.finditer(log))
+    for header, following in zip(headers, headers[1:] + [None]):
+        section = log[header.end():following.start() if following else len(log)]
+        start = section.find(OUTPUT_START)
+        if start < 0:
+            continue  # not started; CTest fails the run for it
+        end = section.find(OUTPUT_END, start)
+        if end < 0:
+            raise ValueError(f'the output of {header.group(1)} is cut short')
+        yield header.group(1), section[start + len(OUTPUT_START):end]
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('--ctest', required=True)
-    parser.add_argument('--build', required=True)
-    parser.add_argument('--secrets', required=True)
-    parser.add_argument('--exclude', required=True)
+    parser.add_argument('build')
+    parser.add_argument('--secrets', default=os.path.join(HERE, 'secrets.txt'))
+    # The test of the logging itself handles secrets on purpose and checks its own output.
+    parser.add_argument('--exclude', default='^test_logs_')
     args = parser.parse_args()
 
     with open(args.secrets, encoding='utf-8') as listed:
         secrets = [line.strip() for line in listed if line.strip() and not line.startswith('#')]
-
-    env = dict(os.environ, QT_LOGGING_RULES='*.debug=true')
-    run = subprocess.run([args.ctest, '--test-dir', args.build, '-E', args.exclude, '-V',
-                          '-j', str(len(os.sched_getaffinity(0))), '--timeout', '900'],
-                         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         check=False)
-    output = run.stdout.decode('utf-8', errors='replace')
-    if run.returncode != 0 or 'tests passed' not in output:
-        print(output[-20000:])
-        print('the suite failed under full logging', file=sys.stderr)
+    path = os.path.join(args.build, 'Testing', 'Temporary', 'LastTest.log')
+    try:
+        with open(path, encoding='utf-8', errors='replace') as f:
+            log = f.read()
+    except OSError as error:
+        print(f'scan: no log of a test run: {error}', file=sys.stderr)
+        return 1
+    if '\nEnd testing: ' not in log:
+        print(f'scan: {path} is not the log of a finished run', file=sys.stderr)
         return 1
 
-    checked = 0
+    excluded = re.compile(args.exclude)
+    tests = checked = 0
     leaks = []
-    for line in output.splitlines():
-        match = CTEST_LINE.match(line)
-        if not match:
-            continue  # ctest's own lines
-        text = match.group(2)
-        if STATUS.match(text) or text.startswith(('Test command:', 'Working Directory:',
-                                                  'Environment variables:', ' ')) and \
-                not LOGGED.match(text):
+    for name, output in outputs(log):
+        if excluded.search(name):
             continue
-        text = LOGGED.sub('', text)
-        checked += 1
-        leaks += [(secret, line) for secret in secrets if secret in text]
+        tests += 1
+        for line in output.splitlines():
+            if STATUS.match(line):
+                continue
+            text = LOGGED.sub('', line)
+            checked += 1
+            leaks += [(secret, name, line) for secret in secrets if secret in text]
 
-    for secret, line in leaks:
-        print(f'logged secret {secret!r}: {line}', file=sys.stderr)
-    print(f'{checked} lines of test output checked for {len(secrets)} secrets')
+    for secret, name, line in leaks:
+        print(f'{name} logged the secret {secret!r}: {line}', file=sys.stderr)
+    if tests == 0:
+        print(f'scan: {path} holds no test output', file=sys.stderr)
+        return 1
+    if leaks:
+        print(f'scan: {len(leaks)} secrets in what the tests wrote', file=sys.stderr)
+    else:
+        print(f'scan: {checked} lines that {tests} tests wrote hold none of {len(secrets)} '
+              f'secrets')
     return 1 if leaks else 0
 
 
