@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quenvo.Ui
 
-// The account menu at the bottom of the window; answers "copy", "rename" or "delete", and
+// The account menu at the bottom of the window; answers an AccountsScreenState.MenuChoice, and
 // nothing when closed otherwise.
 Drawer {
     id: sheet
@@ -14,7 +14,7 @@ Drawer {
     property string avatarLetter
     property color avatarColour
     property bool dismissible: true
-    property string choice
+    property int choice: -1
 
     signal finished(var result)
 
@@ -42,7 +42,7 @@ Drawer {
         }
     }
     Component.onCompleted: open()
-    onClosed: finished(choice === "" ? null : choice)
+    onClosed: finished(choice >= 0 ? choice : null)
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -85,14 +85,17 @@ Drawer {
         }
         Repeater {
             model: [
-                { value: "copy", text: "Kopiuj kod", icon: "content_copy", danger: false },
-                { value: "rename", text: "Zmień nazwę", icon: "edit", danger: false },
-                { value: "delete", text: "Usuń konto", icon: "delete_outline", danger: true },
+                { value: AccountsScreenState.MenuChoice.copy, name: "copyEntry",
+                  text: "Kopiuj kod", icon: "content_copy", danger: false },
+                { value: AccountsScreenState.MenuChoice.rename, name: "renameEntry",
+                  text: "Zmień nazwę", icon: "edit", danger: false },
+                { value: AccountsScreenState.MenuChoice.remove, name: "deleteEntry",
+                  text: "Usuń konto", icon: "delete_outline", danger: true },
             ]
             delegate: ItemDelegate {
                 id: entry
                 required property var modelData
-                objectName: modelData.value + "Entry"
+                objectName: modelData.name
                 Layout.fillWidth: true
                 leftPadding: 24
                 focusPolicy: Qt.NoFocus

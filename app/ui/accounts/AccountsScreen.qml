@@ -8,10 +8,6 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property AccountRepository repository
-    property AppLockService lockService
-    property ClipboardService clipboard
-    property UiHost host
     property bool settingsAvailable: false
     // Why the account list could not be loaded; empty normally.
     property string loadError
@@ -24,10 +20,6 @@ Page {
 
     AccountsScreenState {
         id: accountsState
-        repository: screen.repository
-        lockService: screen.lockService
-        clipboard: screen.clipboard
-        host: screen.host
         retryLoad: screen.retryLoad
     }
 

@@ -11,7 +11,8 @@ Drawer {
     objectName: "addAccountSheet"
 
     property bool dismissible: true
-    property string choice
+    // An AddAccount.Choice once a row is chosen.
+    property int choice: -1
 
     signal finished(var result)
 
@@ -35,7 +36,7 @@ Drawer {
         }
     }
     Component.onCompleted: open()
-    onClosed: finished(choice.length > 0 ? choice : null)
+    onClosed: finished(choice >= 0 ? choice : null)
 
     ScrollView {
         anchors.fill: parent
@@ -50,17 +51,19 @@ Drawer {
 
             Repeater {
                 model: [
-                    { choice: "image", icon: "image", title: "Kod QR z obrazu",
+                    { choice: AddAccount.Choice.image, name: "option_image", icon: "image",
+                      title: "Kod QR z obrazu",
                       subtitle: "Zrzut ekranu z kodem QR (na Windows: Win+Shift+S i zapisz plik)" },
-                    { choice: "paste", icon: "link", title: "Wklej link otpauth://",
-                      subtitle: "" },
-                    { choice: "manual", icon: "keyboard", title: "Wpisz klucz ręcznie",
+                    { choice: AddAccount.Choice.paste, name: "option_paste", icon: "link",
+                      title: "Wklej link otpauth://", subtitle: "" },
+                    { choice: AddAccount.Choice.manual, name: "option_manual", icon: "keyboard",
+                      title: "Wpisz klucz ręcznie",
                       subtitle: "Gdy serwis pokazuje klucz zamiast kodu QR" },
                 ]
                 delegate: ItemDelegate {
                     id: row
                     required property var modelData
-                    objectName: "option_" + modelData.choice
+                    objectName: modelData.name
                     Layout.fillWidth: true
                     padding: 16
                     Accessible.name: modelData.title

@@ -9,17 +9,12 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property UiHost host
     readonly property ManualEntryScreenState screenState: entry
-
-    signal finished(var result)
 
     background: Rectangle { color: Theme.surface }
 
     ManualEntryScreenState {
         id: entry
-        host: screen.host
-        onSaved: (account) => screen.finished(account)
     }
 
     header: ToolBar {

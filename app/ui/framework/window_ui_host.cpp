@@ -11,6 +11,8 @@ namespace quenvo {
 
 namespace {
 
+constexpr char windowProperty[] = "quenvoUiHost";
+
 // Dialogs and sheets are popups over the window's content.
 QVariantMap shownProperties(const UiHost::Request &request, QQuickWindow *window) {
     QVariantMap properties = request.properties;
@@ -36,8 +38,16 @@ WindowUiHost::~WindowUiHost() {
 
 void WindowUiHost::setWindow(QQuickWindow *window) {
     if (_window == window) return;
+    if (_window) _window->setProperty(windowProperty, QVariant());
     _window = window;
+    if (window)
+        window->setProperty(windowProperty, QVariant::fromValue(QPointer<WindowUiHost>(this)));
     Q_EMIT windowChanged();
+}
+
+WindowUiHost *WindowUiHost::of(const QQuickWindow *window) {
+    return window ? window->property(windowProperty).value<QPointer<WindowUiHost>>().data()
+                  : nullptr;
 }
 
 QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
@@ -45,7 +55,7 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
     if (request.presentation == Presentation::page) {
         const int id = _nextPageRequest++;
         _pagesRequested.insert(id, pending);
-        Q_EMIT pageRequested(id, request.component, request.properties);
+        Q_EMIT pageRequested(id, componentUrl(request.component), request.properties);
         // Nobody pushed it: there is nothing to wait for.
         if (_pagesRequested.contains(id)) _pagesRequested.take(id).finish(std::nullopt);
     } else if (QObject *shown = _create(request.component, shownProperties(request, _window))) {
@@ -80,7 +90,7 @@ QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
 QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
     PendingResult pending;
     properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
-    if (QObject *dialog = _create(componentUrl(u"framework/SystemFileDialog.qml"_s), properties)) {
+    if (QObject *dialog = _create(Component::systemFileDialog, properties)) {
         _watch(dialog, pending);
     } else {
         pending.finish(std::nullopt);
@@ -90,10 +100,10 @@ QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap proper
     co_return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
-QObject *WindowUiHost::_create(const QUrl &url, const QVariantMap &properties) {
+QObject *WindowUiHost::_create(Component which, const QVariantMap &properties) {
     QQmlEngine *engine = qmlEngine(this);
     if (!engine || !_window) return nullptr;
-    QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
+    QQmlComponent component(engine, componentUrl(which), QQmlComponent::PreferSynchronous);
     QObject *shown = component.createWithInitialProperties(properties, qmlContext(this));
     // A component of our own that does not load is a build fault, not a user's problem.
     if (!shown) qWarning().noquote() << component.errorString();
@@ -117,11 +127,10 @@ void WindowUiHost::_finish(QObject *shown, std::optional<QVariant> result) {
 }
 
 void WindowUiHost::_onFinished(const QVariant &result) {
+    // The dialog or sheet has closed itself.
     QObject *shown = sender();
-    // A page stays until the window pops it; a dialog or sheet has closed itself.
-    const bool isPage = qobject_cast<QQuickItem *>(shown) != nullptr;
     _finish(shown, result.isValid() && !result.isNull() ? std::optional(result) : std::nullopt);
-    if (!isPage) shown->deleteLater();
+    shown->deleteLater();
 }
 
 void WindowUiHost::attachPage(int request, QObject *page) {
@@ -132,8 +141,6 @@ void WindowUiHost::attachPage(int request, QObject *page) {
         return;
     }
     _shown.insert(page, pending);
-    if (page->metaObject()->indexOfSignal("finished(QVariant)") >= 0)
-        connect(page, SIGNAL(finished(QVariant)), this, SLOT(_onFinished(QVariant)));
     connect(page, &QObject::destroyed, this, [this, page] { _finish(page, std::nullopt); });
 }
 
@@ -176,14 +183,19 @@ void WindowUiHost::closeAll() {
     }
 }
 
-void WindowUiHost::closeScreen(QObject *screen) {
-    // A screen state sits inside its view; the window finds the page around the item.
+void WindowUiHost::finish(QObject *screen, std::optional<QVariant> answer) {
+    // A screen state sits inside its view: the page is an item around it.
+    QQuickItem *inside = nullptr;
     for (QObject *object = screen; object; object = object->parent()) {
-        if (auto *item = qobject_cast<QQuickItem *>(object)) {
-            Q_EMIT closeRequested(item);
-            return;
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && !inside) inside = item;
+        if (item && _shown.contains(item)) {
+            _finish(item, std::move(answer));
+            break;
         }
     }
+    // The window pops the page if it is the one on top.
+    if (inside) Q_EMIT closeRequested(inside);
 }
 
 } // namespace quenvo

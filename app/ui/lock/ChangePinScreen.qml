@@ -8,16 +8,12 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     readonly property ChangePinScreenState screenState: changeState
 
     background: Rectangle { color: Theme.surface }
 
     ChangePinScreenState {
         id: changeState
-        lockService: screen.lockService
-        host: screen.host
     }
 
     header: ToolBar {
@@ -57,7 +53,6 @@ Page {
             x: (flick.width - width) / 2
             y: Math.max(24, (flick.height - implicitHeight) / 2)
             title: changeState.padTitle
-            length: 6
             owner: changeState
             stageKey: changeState.stage
             message: changeState.message

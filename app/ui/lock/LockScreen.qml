@@ -8,8 +8,6 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     // What erasing everything means to the shell; without it the lock service erases.
     property AsyncCallback forgotPinAction
     readonly property LockScreenState screenState: lockState
@@ -18,8 +16,6 @@ Page {
 
     LockScreenState {
         id: lockState
-        lockService: screen.lockService
-        host: screen.host
         forgotPinAction: screen.forgotPinAction
     }
 
@@ -53,7 +49,6 @@ Page {
                 objectName: "pinPad"
                 Layout.fillWidth: true
                 title: "Wpisz PIN"
-                length: 6
                 owner: lockState
                 message: lockState.padMessage
                 messageIsError: lockState.padMessageIsError

@@ -7,16 +7,12 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     readonly property PinSetupScreenState screenState: setupState
 
     background: Rectangle { color: Theme.surface }
 
     PinSetupScreenState {
         id: setupState
-        lockService: screen.lockService
-        host: screen.host
     }
 
     Flickable {
@@ -60,7 +56,6 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 title: setupState.padTitle
-                length: 6
                 owner: setupState
                 stageKey: setupState.stage
                 message: setupState.message

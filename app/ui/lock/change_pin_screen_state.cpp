@@ -1,5 +1,7 @@
 #include "lock/change_pin_screen_state.h"
 
+#include "security/app_lock_service.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
@@ -19,7 +21,7 @@ QString ChangePinScreenState::padTitle() const {
 }
 
 void ChangePinScreenState::back() {
-    closeScreen(ScreenContext(this, _host));
+    finish();
 }
 
 QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
@@ -45,13 +47,11 @@ QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
         Q_EMIT changed();
         co_return;
     }
-    const ScreenContext ctx(this, _host);
-    AppLockService *service = _lockService;
-    if (!service) co_return;
-    const bool accepted = co_await service->changePin(_currentPin, _newPin);
+    const ScreenContext ctx = context();
+    const bool accepted = co_await _lock().changePin(_currentPin, _newPin);
     if (!ctx.mounted()) co_return;
     if (accepted) {
-        closeScreen(ctx);
+        finish();
         snack(ctx, u"PIN zmieniony"_s);
         co_return;
     }

@@ -1,3 +1,4 @@
+#include "add/add_account_flows.h"
 #include "core/base32.h"
 #include "core/otp_account.h"
 #include "framework/ui_setup.h"
@@ -14,9 +15,9 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using quenvo::Component;
 using quenvo::OtpAccount;
 using quenvo::ScreenContext;
-using quenvo::UiHost;
 using quenvo::test::click;
 using quenvo::test::findInWindow;
 using quenvo::test::isShown;
@@ -77,9 +78,7 @@ private Q_SLOTS:
 
     void sheetRows() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showSheet(context(), UiHost::componentUrl(u"add/AddAccountSheet.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showSheet(context(), Component::addAccountSheet, {}), answer);
         QTRY_VERIFY(isShown(item(u"option_manual"_s)));
         const QStringList expected{u"Kod QR z obrazu"_s, u"Wklej link otpauth://"_s,
                                    u"Wpisz klucz ręcznie"_s};
@@ -109,15 +108,14 @@ private Q_SLOTS:
                         .toBool());
         click(window(), item(u"option_paste"_s));
         QTRY_VERIFY(answer->done);
-        QCOMPARE(answer->value, std::optional<QVariant>(u"paste"_s));
+        QCOMPARE(quenvo::choiceOf<quenvo::add_account::Choice>(answer->value),
+                 std::optional(quenvo::add_account::Choice::paste));
     }
 
     void pasteDialog() {
         QGuiApplication::clipboard()->setText(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP"_s);
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showDialog(context(), UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
         QTRY_VERIFY(hasFocus(u"linkField"_s));
         QCOMPARE(text(item(u"dialogTitle"_s)), u"Wklej link"_s);
         QCOMPARE(item(u"linkField"_s)->property("placeholderText").toString(),
@@ -142,9 +140,7 @@ private Q_SLOTS:
 
     void pasteDialogCancelled() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showDialog(context(), UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
         QTRY_VERIFY(hasFocus(u"linkField"_s));
         typeText(window(), u"otpauth://"_s);
         QTest::keyClick(window(), Qt::Key_Escape);
@@ -154,11 +150,7 @@ private Q_SLOTS:
 
     void manualEntry() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(_harness->host())}};
-        auto flow =
-            keep(quenvo::push(context(), UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s),
-                              properties),
-                 answer);
+        auto flow = keep(quenvo::push(context(), Component::manualEntryScreen, {}), answer);
         QTRY_VERIFY(isShown(item(u"serviceFieldInput"_s)));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         QTRY_VERIFY(!stack->property("busy").toBool());
@@ -226,10 +218,7 @@ private Q_SLOTS:
 
     void manualEntryBack() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow =
-            keep(quenvo::push(context(), UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s),
-                              {{u"host"_s, QVariant::fromValue<QObject *>(_harness->host())}}),
-                 answer);
+        auto flow = keep(quenvo::push(context(), Component::manualEntryScreen, {}), answer);
         QTRY_VERIFY(isShown(item(u"backButton"_s)));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         QTRY_VERIFY(!stack->property("busy").toBool());

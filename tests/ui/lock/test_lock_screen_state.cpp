@@ -9,9 +9,9 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using quenvo::AppLockState;
 using quenvo::LockScreenState;
-using quenvo::test::LockFixture;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
+using quenvo::test::ScreenFixture;
 using quenvo::test::wrongPin;
 namespace StoreKeys = quenvo::StoreKeys;
 
@@ -24,18 +24,14 @@ QCoro::Task<> countAndReset(int &runs, quenvo::AppLockService &service) {
 
 const QString lockoutPrefix = u"Zbyt wiele błędnych prób. Spróbuj ponownie za "_s;
 
-struct LockScreenFixture : LockFixture {
+struct LockScreenFixture : ScreenFixture {
     std::unique_ptr<LockScreenState> screen;
 
     explicit LockScreenFixture(bool biometricsOn = false)
-        : LockFixture(true, biometricsOn) {}
+        : ScreenFixture(true, biometricsOn) {}
 
     LockScreenState &open() {
-        screen = std::make_unique<LockScreenState>();
-        screen->setTime(time, time.clock());
-        screen->setHost(&host);
-        screen->setLockService(service.get());
-        screen->open();
+        screen = ScreenFixture::open<LockScreenState>();
         return *screen;
     }
 };
@@ -85,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(!screen.isTickerRunning());
 
         runTask(screen.onPinCompleted(rightPin));
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     void lockoutRoundsAsTheCountdownShows_data() {
@@ -105,7 +101,7 @@ private Q_SLOTS:
         f.store.entries.insert(
             StoreKeys::lockFailures,
             quenvo::test::failuresEntry(7, f.time.now().addMicroseconds(millisecondsLeft * 1000)));
-        f.start();
+        f.restart();
         LockScreenState &screen = f.open();
         QCOMPARE(screen.lockoutMessage(), lockoutPrefix + remaining + u"."_s);
     }
@@ -116,7 +112,7 @@ private Q_SLOTS:
         f.store.entries.insert(
             StoreKeys::lockFailures,
             quenvo::test::failuresEntry(7, f.time.now().addMicroseconds(119'500'000)));
-        f.start();
+        f.restart();
         LockScreenState &screen = f.open();
         screen.firstFrameDrawn();
         QVERIFY(f.biometrics.prompts.isEmpty());
@@ -156,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(dialog.properties.value(u"destructive"_s).toBool());
         QVERIFY(dialog.dismissible);
 
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
         QVERIFY(f.store.entries.isEmpty());
     }
 
@@ -171,7 +167,7 @@ private Q_SLOTS:
         f.host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         const auto before = f.store.entries;
         runTask(f.open().forgotPin());
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QCOMPARE(f.store.entries, before);
     }
 
@@ -180,12 +176,13 @@ private Q_SLOTS:
         f.host.answers.push_back(QVariant(true));
         int runs = 0;
         // The lambda only starts the coroutine; the coroutine itself takes no captures.
-        quenvo::FunctionCallback action([&runs, &f] { return countAndReset(runs, *f.service); });
+        quenvo::FunctionCallback action(
+            [&runs, &f] { return countAndReset(runs, *f.lockService); });
         LockScreenState &screen = f.open();
         screen.setForgotPinAction(&action);
         runTask(screen.forgotPin());
         QCOMPARE(runs, 1);
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
     }
 
     void screenGoneWhileDialogOpen() {
@@ -195,7 +192,7 @@ private Q_SLOTS:
         f.screen.reset();
         f.host.answer(QVariant(true));
         runTask(std::move(flow));
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QVERIFY(f.store.entries.contains(StoreKeys::lockPin));
     }
 
@@ -204,7 +201,7 @@ private Q_SLOTS:
         auto attempt = f.open().onPinCompleted(wrongPin);
         f.screen.reset();
         runTask(std::move(attempt));
-        QCOMPARE(f.service->failureCount(), 1);
+        QCOMPARE(f.lockService->failureCount(), 1);
     }
 
     void biometricsOncePerAppearance() {
@@ -218,7 +215,7 @@ private Q_SLOTS:
         screen.firstFrameDrawn();
         screen.firstFrameDrawn();
         QCOMPARE(f.biometrics.prompts.size(), 1);
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QVERIFY(screen.padEnabled());
         QCOMPARE(screen.padMessage(), QString());
 
@@ -226,7 +223,7 @@ private Q_SLOTS:
         f.biometrics.verifies = true;
         screen.biometricsClicked();
         QCOMPARE(f.biometrics.prompts.size(), 2);
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     void biometricLabelBeforeItIsKnown() {

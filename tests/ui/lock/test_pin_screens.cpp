@@ -11,21 +11,14 @@ using quenvo::AppLockState;
 using quenvo::ChangePinScreenState;
 using quenvo::PinOk;
 using quenvo::PinSetupScreenState;
-using quenvo::test::LockFixture;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
+using quenvo::test::ScreenFixture;
 namespace StoreKeys = quenvo::StoreKeys;
 
 namespace {
 
 const QString tooSimple = u"Ten PIN jest zbyt prosty. Wybierz inny."_s;
-
-template<typename State> std::unique_ptr<State> screenOver(LockFixture &f) {
-    auto screen = std::make_unique<State>();
-    screen->setLockService(f.service.get());
-    screen->setHost(&f.host);
-    return screen;
-}
 
 } // namespace
 
@@ -59,8 +52,8 @@ private Q_SLOTS:
         QCOMPARE(PinSetupScreenState::isTrivial(pin), trivial);
 
         if (!trivial) return;
-        LockFixture f(/*withPin=*/false);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        ScreenFixture f(/*withPin=*/false);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(pin));
         QCOMPARE(screen->stage(), 0);
         QCOMPARE(screen->padTitle(), u"Ustaw PIN"_s);
@@ -69,9 +62,9 @@ private Q_SLOTS:
     }
 
     void setupStages() {
-        LockFixture f(/*withPin=*/false);
+        ScreenFixture f(/*withPin=*/false);
         f.biometrics.available = false;
-        auto screen = screenOver<PinSetupScreenState>(f);
+        auto screen = f.open<PinSetupScreenState>();
         QCOMPARE(screen->padTitle(), u"Ustaw PIN"_s);
         runTask(screen->onPinCompleted(u"111111"_s));
         QCOMPARE(screen->message(), tooSimple);
@@ -92,10 +85,10 @@ private Q_SLOTS:
         runTask(screen->onPinCompleted(u"246810"_s));
         // No verification on this device: no dialog, unlocked at once.
         QVERIFY(f.host.requests.isEmpty());
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
-        QVERIFY(!f.service->biometricsEnabled());
-        f.service->lock();
-        QCOMPARE(runTask(f.service->unlockWithPin(u"246810"_s)), quenvo::PinResult(PinOk{}));
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
+        QVERIFY(!f.lockService->biometricsEnabled());
+        f.lockService->lock();
+        QCOMPARE(runTask(f.lockService->unlockWithPin(u"246810"_s)), quenvo::PinResult(PinOk{}));
     }
 
     void biometricOffer_data() {
@@ -110,10 +103,10 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         QFETCH(bool, verifies);
         QFETCH(bool, enabled);
-        LockFixture f(/*withPin=*/false);
+        ScreenFixture f(/*withPin=*/false);
         f.biometrics.verifies = verifies;
         f.host.answers.push_back(answer);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(u"246810"_s));
         runTask(screen->onPinCompleted(u"246810"_s));
 
@@ -130,13 +123,13 @@ private Q_SLOTS:
 
         QCOMPARE(f.biometrics.prompts,
                  answer.toBool() ? QStringList{u"Włącz odblokowanie biometrią"_s} : QStringList{});
-        QCOMPARE(f.service->biometricsEnabled(), enabled);
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->biometricsEnabled(), enabled);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     void setupScreenGoneDuringOffer() {
-        LockFixture f(/*withPin=*/false);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        ScreenFixture f(/*withPin=*/false);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(u"246810"_s));
         auto flow = screen->onPinCompleted(u"246810"_s);
         QCOMPARE(f.host.waitingCount(), 1);
@@ -144,15 +137,15 @@ private Q_SLOTS:
         f.host.answer(QVariant(true));
         runTask(std::move(flow));
         // A flow whose screen is gone ends without setting anything.
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
         QVERIFY(f.store.entries.isEmpty());
         QVERIFY(f.biometrics.prompts.isEmpty());
     }
 
     void changeWithWrongCurrentPin() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         QCOMPARE(screen->padTitle(), u"Wpisz obecny PIN"_s);
         runTask(screen->onPinCompleted(u"999999"_s));
         QCOMPARE(screen->stage(), 1);
@@ -165,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(screen->padTitle(), u"Wpisz obecny PIN"_s);
         QCOMPARE(screen->message(), u"Obecny PIN jest błędny."_s);
         QVERIFY(screen->messageIsError());
-        QCOMPARE(f.service->failureCount(), 0);
+        QCOMPARE(f.lockService->failureCount(), 0);
         QVERIFY(f.host.closedScreens.isEmpty());
 
         // The next current PIN clears the message.
@@ -175,9 +168,9 @@ private Q_SLOTS:
     }
 
     void changeWithMismatchingRepetition() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         const QString mismatch = u"PIN-y się różnią. Wpisz nowy PIN jeszcze raz."_s;
         runTask(screen->onPinCompleted(rightPin));
         runTask(screen->onPinCompleted(u"246810"_s));
@@ -197,16 +190,16 @@ private Q_SLOTS:
         QCOMPARE(f.host.notices.first().message, u"PIN zmieniony"_s);
         QCOMPARE(f.host.notices.first().duration, quenvo::noticeDuration);
 
-        f.service->lock();
-        QCOMPARE(runTask(f.service->unlockWithPin(rightPin)),
+        f.lockService->lock();
+        QCOMPARE(runTask(f.lockService->unlockWithPin(rightPin)),
                  quenvo::PinResult(quenvo::PinWrong{4}));
-        QCOMPARE(runTask(f.service->unlockWithPin(u"111111"_s)), quenvo::PinResult(PinOk{}));
+        QCOMPARE(runTask(f.lockService->unlockWithPin(u"111111"_s)), quenvo::PinResult(PinOk{}));
     }
 
     void changeScreenGoneDuringCheck() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         runTask(screen->onPinCompleted(rightPin));
         runTask(screen->onPinCompleted(u"246810"_s));
         auto flow = screen->onPinCompleted(u"246810"_s);
