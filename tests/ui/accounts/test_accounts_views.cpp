@@ -89,9 +89,7 @@ private Q_SLOTS:
 
     void init() {
         _harness = std::make_unique<ScreenHarness>();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(_harness->activate());
     }
     void cleanup() {
         _harness.reset();

@@ -69,7 +69,7 @@ private Q_SLOTS:
         _harness = std::make_unique<ScreenHarness>();
         _screen = std::make_unique<QObject>();
         _harness->showPad();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(_harness->activate());
     }
     void cleanup() {
         _screen.reset();

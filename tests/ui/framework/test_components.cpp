@@ -32,7 +32,7 @@ private Q_SLOTS:
         _services->loadAccounts();
         _harness = std::make_unique<ScreenHarness>();
         _harness->provide(*_services->services);
-        QVERIFY(QTest::qWaitForWindowExposed(_harness->window()));
+        QVERIFY(_harness->activate());
     }
     void cleanup() {
         _harness.reset();

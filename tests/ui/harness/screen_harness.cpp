@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 
 #include <QQmlComponent>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +36,12 @@ WindowUiHost *ScreenHarness::host() const {
 
 Theme *ScreenHarness::theme() {
     return _engine.singletonInstance<Theme *>(qmlTypeId("Quenvo.Ui", 1, 0, "Theme"));
+}
+
+bool ScreenHarness::activate() {
+    if (!QTest::qWaitForWindowExposed(_window)) return false;
+    _window->requestActivate();
+    return QTest::qWaitForWindowActive(_window);
 }
 
 void ScreenHarness::provide(AppServices &services) {

@@ -24,6 +24,9 @@ public:
     QQuickWindow *window() const { return _window; }
     WindowUiHost *host() const;
     Theme *theme();
+    // Waits until the window is shown and has the keyboard focus, as the user's window does;
+    // false when it did not get there.
+    bool activate();
 
     // The screens shown from now on work with `services`, which must outlive them.
     void provide(AppServices &services);
