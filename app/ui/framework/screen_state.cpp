@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <utility>
+
 namespace quenvo {
 
 ScreenState::ScreenState(QObject *parent)

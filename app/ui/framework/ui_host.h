@@ -71,7 +71,6 @@ public:
         , _host(host) {}
 
     bool mounted() const { return !_screen.isNull(); }
-    QObject *screen() const { return _screen.data(); }
     UiHost *host() const { return _host.data(); }
 
 private:
