@@ -37,9 +37,17 @@ class TestAddAccountFlows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void sheetDismissed() {
+    // Closing the sheet without a row, or an answer that names no choice, starts nothing.
+    void sheetWithoutAChoice_data() {
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("dismissed") << QVariant();
+        QTest::newRow("a text") << QVariant(u"paste"_s);
+        QTest::newRow("no such choice") << QVariant(99);
+    }
+    void sheetWithoutAChoice() {
+        QFETCH(QVariant, answer);
         AddFixture f;
-        f.host.answers.push_back(std::nullopt);
+        f.host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 1);
         QCOMPARE(f.host.requests.first().presentation, UiHost::Presentation::sheet);
