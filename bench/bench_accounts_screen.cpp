@@ -4,12 +4,10 @@
 
 #include "accounts/accounts_screen_state.h"
 #include "core/crypto.h"
-#include "data/account_repository.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
-#include "support/memory_key_value_store.h"
+#include "support/fake_services.h"
 #include "support/run_task.h"
-#include "support/virtual_time.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -21,10 +19,9 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace quenvo;
-using quenvo::test::MemoryKeyValueStore;
+using quenvo::test::FakeServices;
 using quenvo::test::runTask;
 using quenvo::test::ScreenHarness;
-using quenvo::test::VirtualTime;
 
 namespace {
 
@@ -50,25 +47,22 @@ int tilesCreated(QQuickItem *root) {
 
 // The screen over 1000 accounts in a window tall enough for 100 rows.
 struct Screen {
-    VirtualTime time;
-    MemoryKeyValueStore store;
-    AccountRepository repository{store};
+    FakeServices services;
     std::unique_ptr<ScreenHarness> harness = std::make_unique<ScreenHarness>();
     AccountsScreenState *state = nullptr;
 
     Screen() {
-        runTask(repository.load());
+        services.loadAccounts();
         QList<OtpAccount> accounts;
         for (int i = 0; i < accountCount; ++i)
             accounts.append(OtpAccount(OtpAccount::newId(), u"Serwis %1"_s.arg(i),
                                        u"użytkownik%1@example.pl"_s.arg(i), randomBytes(20),
                                        i % 10 ? OtpType::totp : OtpType::hotp, OtpAlgorithm::sha1,
                                        6, 30, 0));
-        runTask(repository.importAll(accounts));
-        QQuickItem *screen = harness->show(u"accounts/AccountsScreen.qml"_s,
-                                           {{u"repository"_s, QVariant::fromValue(&repository)}});
+        runTask(services.repository.importAll(accounts));
+        harness->provide(*services.services);
+        QQuickItem *screen = harness->show(Component::accountsScreen);
         state = qvariant_cast<AccountsScreenState *>(screen->property("screenState"));
-        state->setTime(time, time.clock());
         QQuickWindow *window = harness->window();
         QCoreApplication::processEvents();
         // Grow the window until 100 rows fit; the list keeps a few more beyond its edge.
@@ -92,7 +86,7 @@ void tickToRows(benchmark::State &state) {
     Screen &s = screen();
     for (auto _ : state) {
         // Four ticks of 250 ms, the last one publishing the new second.
-        s.time.advance(1000ms);
+        s.services.time.advance(1000ms);
     }
     state.counters["tiles"] = s.tiles();
 }
@@ -102,7 +96,7 @@ void tickWithFrame(benchmark::State &state) {
     Screen &s = screen();
     QQuickWindow *window = s.harness->window();
     for (auto _ : state) {
-        s.time.advance(1000ms);
+        s.services.time.advance(1000ms);
         waitForFrame(window);
     }
     state.counters["tiles"] = s.tiles();

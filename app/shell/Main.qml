@@ -81,10 +81,7 @@ ApplicationWindow {
         id: setupStack
         StackView {
             objectName: "setupStack"
-            initialItem: PinSetupScreen {
-                lockService: root.app.lockService
-                host: uiHost
-            }
+            initialItem: PinSetupScreen {}
         }
     }
 
@@ -93,8 +90,6 @@ ApplicationWindow {
         StackView {
             objectName: "lockStack"
             initialItem: LockScreen {
-                lockService: root.app.lockService
-                host: uiHost
                 forgotPinAction: root.app.forgotPinAction
             }
         }
@@ -105,10 +100,6 @@ ApplicationWindow {
         StackView {
             objectName: "mainStack"
             initialItem: AccountsScreen {
-                repository: root.app.repository
-                lockService: root.app.lockService
-                clipboard: root.app.clipboard
-                host: uiHost
                 loadError: root.app.loadError
                 retryLoad: root.app.retryLoad
             }

@@ -1,9 +1,13 @@
 #include "app.h"
 
+#include "data/account_repository.h"
 #include "data/secure_key_value_store.h"
+#include "framework/start_flow.h"
 #include "lifecycle_monitor.h"
+#include "services/clipboard_service.h"
 
 #include <QEvent>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,16 +40,16 @@ void reportStartFailure(const QString &reason) {
 
 } // namespace
 
-QuenvoAuthApp::QuenvoAuthApp(AppLockService &lockService, AccountRepository &repository,
-                             ClipboardService &clipboard, TimerSource &timers, Clock clock,
+QuenvoAuthApp::QuenvoAuthApp(AppServices &services,
                              std::shared_ptr<platform::SessionLockWatch> sessionLock,
                              QObject *parent)
     : QObject(parent)
-    , _lockService(lockService)
-    , _repository(repository)
-    , _clipboard(clipboard)
-    , _timers(timers)
-    , _clock(std::move(clock))
+    , _services(services)
+    , _lockService(services.lockService())
+    , _repository(services.repository())
+    , _clipboard(services.clipboard())
+    , _timers(services.timers())
+    , _clock(services.clock())
     , _sessionLock(std::move(sessionLock))
     , _forgotPinAction(new FunctionCallback([this] { return _forgotPin(); }, this))
     , _retryLoad(new FunctionCallback([this] { return _load(_unlocks); }, this)) {}
@@ -69,6 +73,7 @@ void QuenvoAuthApp::setWindow(QQuickWindow *window) {
     _lifecycle.reset();
     _window = window;
     if (window) {
+        if (QQmlEngine *engine = qmlEngine(window)) AppServices::provide(*engine, _services);
         // Before delivery to the items, so that a press on any control counts.
         window->installEventFilter(this);
         _lifecycle = std::make_unique<LifecycleMonitor>(*window, _sessionLock);
@@ -112,7 +117,7 @@ void QuenvoAuthApp::start() {
     if (_started) return;
     _started = true;
     connect(&_lockService, &AppLockService::changed, this, &QuenvoAuthApp::_onLockChanged);
-    [[maybe_unused]] auto running = _init();
+    startFlow(_init());
 }
 
 void QuenvoAuthApp::retryStart() {
@@ -120,7 +125,7 @@ void QuenvoAuthApp::retryStart() {
     _startError.reset();
     _startErrorErasable = false;
     Q_EMIT changed();
-    [[maybe_unused]] auto running = _init();
+    startFlow(_init());
 }
 
 QCoro::Task<> QuenvoAuthApp::_init() {
@@ -144,7 +149,7 @@ QCoro::Task<> QuenvoAuthApp::_init() {
 
 void QuenvoAuthApp::eraseClicked() {
     if (_busy) return;
-    [[maybe_unused]] auto flow = _eraseAfterConfirmation();
+    startFlow(_eraseAfterConfirmation());
 }
 
 QCoro::Task<> QuenvoAuthApp::_eraseAfterConfirmation() {
@@ -208,7 +213,7 @@ void QuenvoAuthApp::_closeShown() {
 }
 
 void QuenvoAuthApp::_startLoad() {
-    [[maybe_unused]] auto running = _load(_unlocks);
+    startFlow(_load(_unlocks));
 }
 
 QCoro::Task<> QuenvoAuthApp::_load(quint64 unlock) {

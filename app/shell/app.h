@@ -2,12 +2,11 @@
 
 #include "core/date_time.h"
 #include "core/timer_source.h"
-#include "data/account_repository.h"
+#include "framework/app_services.h"
 #include "framework/async_callback.h"
 #include "framework/ui_host.h"
 #include "platform/plugin_api/session_lock_watch.h"
 #include "security/app_lock_service.h"
-#include "services/clipboard_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -31,9 +30,6 @@ class QuenvoAuthApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The entry point creates the application")
-    Q_PROPERTY(quenvo::AppLockService *lockService READ lockService CONSTANT)
-    Q_PROPERTY(quenvo::AccountRepository *repository READ repository CONSTANT)
-    Q_PROPERTY(quenvo::ClipboardService *clipboard READ clipboard CONSTANT)
     Q_PROPERTY(quenvo::AsyncCallback *forgotPinAction READ forgotPinAction CONSTANT)
     Q_PROPERTY(quenvo::AsyncCallback *retryLoad READ retryLoad CONSTANT)
     Q_PROPERTY(quenvo::UiHost *host READ host WRITE setHost NOTIFY changed)
@@ -56,15 +52,11 @@ public:
 
     // The services must outlive the application object. Without `sessionLock` only the window
     // tells the life-cycle.
-    QuenvoAuthApp(AppLockService &lockService, AccountRepository &repository,
-                  ClipboardService &clipboard, TimerSource &timers, Clock clock = systemClock(),
-                  std::shared_ptr<platform::SessionLockWatch> sessionLock = nullptr,
-                  QObject *parent = nullptr);
+    explicit QuenvoAuthApp(AppServices &services,
+                           std::shared_ptr<platform::SessionLockWatch> sessionLock = nullptr,
+                           QObject *parent = nullptr);
     ~QuenvoAuthApp() override;
 
-    AppLockService *lockService() const { return &_lockService; }
-    AccountRepository *repository() const { return &_repository; }
-    ClipboardService *clipboard() const { return &_clipboard; }
     AsyncCallback *forgotPinAction() const { return _forgotPinAction; }
     AsyncCallback *retryLoad() const { return _retryLoad; }
     UiHost *host() const { return _host; }
@@ -72,7 +64,8 @@ public:
     // closes what it shows.
     void setHost(UiHost *host);
     QQuickWindow *window() const { return _window; }
-    // Pointer presses and the life-cycle of `window` reach the application from then on.
+    // Pointer presses and the life-cycle of `window` reach the application from then on, and
+    // the screens that the window's engine creates get the application's services.
     void setWindow(QQuickWindow *window);
 
     Route route() const;
@@ -108,6 +101,7 @@ private:
     QCoro::Task<> _eraseAfterConfirmation();
     void _closeShown();
 
+    AppServices &_services;
     AppLockService &_lockService;
     AccountRepository &_repository;
     ClipboardService &_clipboard;

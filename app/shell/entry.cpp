@@ -39,9 +39,9 @@ QuenvoAuthApp *AppEntry::create() {
     _repository = std::make_unique<AccountRepository>(*_store);
     _systemClipboard = std::make_unique<GuiClipboard>();
     _clipboard = std::make_unique<ClipboardService>(*_systemClipboard, *_timers, systemClock());
-    _app =
-        std::make_unique<QuenvoAuthApp>(*_lockService, *_repository, *_clipboard, *_timers,
-                                        systemClock(), plugins.find<platform::SessionLockWatch>());
+    _services = std::make_unique<AppServices>(*_repository, *_lockService, *_clipboard, *_timers,
+                                              systemClock());
+    _app = std::make_unique<QuenvoAuthApp>(*_services, plugins.find<platform::SessionLockWatch>());
     QQmlEngine::setObjectOwnership(_app.get(), QQmlEngine::CppOwnership);
     return _app.get();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app.h"
+#include "data/account_repository.h"
 #include "data/secure_key_value_store.h"
 #include "security/system_biometric_auth.h"
+#include "services/clipboard_service.h"
 #include "services/system_clipboard.h"
 
 #include <QObject>
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<AccountRepository> _repository;
     std::unique_ptr<GuiClipboard> _systemClipboard;
     std::unique_ptr<ClipboardService> _clipboard;
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<QuenvoAuthApp> _app;
 };
 

@@ -3,18 +3,20 @@
 // leaves on screen.
 #include "app.h"
 #include "core/json.h"
+#include "data/account_repository.h"
 #include "data/secure_key_value_store.h"
 #include "framework/ui_host.h"
 #include "framework/ui_setup.h"
 #include "lifecycle_monitor.h"
+#include "services/clipboard_service.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_services.h"
 #include "support/fake_session_lock_watch.h"
 #include "support/fake_ui_host.h"
 #include "support/memory_key_value_store.h"
 #include "support/run_task.h"
 #include "support/virtual_time.h"
-#include "ui/screen_fixture.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -103,6 +105,7 @@ struct Shell {
     std::unique_ptr<AppLockService> lock;
     std::unique_ptr<AccountRepository> repository;
     std::unique_ptr<ClipboardService> clipboard;
+    std::unique_ptr<quenvo::AppServices> services;
     std::unique_ptr<QuenvoAuthApp> app;
 
     explicit Shell(bool withPin = true, int accounts = 1) {
@@ -118,8 +121,9 @@ struct Shell {
         lock = std::make_unique<AppLockService>(store, biometrics, time.clock());
         repository = std::make_unique<AccountRepository>(store);
         clipboard = std::make_unique<ClipboardService>(systemClipboard, time, time.clock());
-        app = std::make_unique<QuenvoAuthApp>(*lock, *repository, *clipboard, time, time.clock(),
-                                              sessionLock);
+        services = std::make_unique<quenvo::AppServices>(*repository, *lock, *clipboard, time,
+                                                         time.clock());
+        app = std::make_unique<QuenvoAuthApp>(*services, sessionLock);
     }
     // Created and started, with the fake host for the shell's own dialogs.
     void start() {
@@ -566,9 +570,8 @@ private Q_SLOTS:
         std::optional<bool> answer;
         auto running = confirmRename(quenvo::ScreenContext(accounts, host), answered, answer);
         QVERIFY(window->findChild<QObject *>(u"confirmDialog"_s));
-        auto pushed =
-            quenvo::push(quenvo::ScreenContext(accounts, host),
-                         quenvo::UiHost::componentUrl(u"accounts/AccountsScreen.qml"_s), {});
+        auto pushed = quenvo::push(quenvo::ScreenContext(accounts, host),
+                                   quenvo::Component::accountsScreen, {});
         QCOMPARE(window->property("stack").value<QObject *>()->property("depth"), QVariant(2));
 
         shell.lock->lock();

@@ -14,7 +14,7 @@ namespace quenvo::test {
 
 // A UiHost whose answers the test scripts. Every opened dialog, sheet or page is recorded;
 // it is answered at once from `answers` (in order) or, when none is left, waits until the
-// test calls answer(). Notices and closed screens are recorded too.
+// test calls answer(). Notices and finished screens are recorded too.
 class FakeUiHost : public UiHost {
 public:
     struct Notice {
@@ -35,7 +35,9 @@ public:
     std::deque<std::optional<QVariant>> answers;
     QList<Request> requests;
     QList<Notice> notices;
+    // The screens that closed their page, each with its answer.
     QList<QObject *> closedScreens;
+    QList<std::optional<QVariant>> screenAnswers;
     // The paths the file dialogs answer, in order (none: cancelled); when none is left, a
     // dialog waits until the test calls answerFile().
     std::deque<std::optional<QString>> files;
@@ -58,7 +60,10 @@ public:
     void queueNotice(QString message, std::chrono::milliseconds duration) override {
         notices.append({std::move(message), duration, true});
     }
-    void closeScreen(QObject *screen) override { closedScreens.append(screen); }
+    void finish(QObject *screen, std::optional<QVariant> answer) override {
+        closedScreens.append(screen);
+        screenAnswers.append(std::move(answer));
+    }
     // Every waiting request is answered with none, as when the window discards its dialogs.
     void closeAll() override {
         ++closeAllCount;

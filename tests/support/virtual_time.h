@@ -28,9 +28,10 @@ public:
     void advance(std::chrono::milliseconds by) {
         const qint64 target = _now.microsecondsSinceEpoch() + micros(by);
         while (!_timers.empty() && _timers.begin()->first.due <= target) {
-            auto node = _timers.extract(_timers.begin());
-            const Key key = node.key();
-            Entry entry = std::move(node.mapped());
+            const auto first = _timers.begin();
+            const Key key = first->first;
+            Entry entry = std::move(first->second);
+            _timers.erase(first);
             _ids.erase(entry.id);
             if (key.due > _now.microsecondsSinceEpoch()) _now = at(key.due);
             auto callback = entry.callback;

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quenvo.Ui
 
-// The account menu at the bottom of the window; answers "copy", "rename" or "delete", and
+// The account menu at the bottom of the window; answers an AccountsScreenState.MenuChoice, and
 // nothing when closed otherwise.
 BottomSheet {
     id: sheet
@@ -14,7 +14,7 @@ BottomSheet {
     property string avatarLetter
     property color avatarColour
 
-    function choose(value: string): void {
+    function choose(value: int): void {
         closeWith(value)
     }
 
@@ -58,14 +58,17 @@ BottomSheet {
     }
     Repeater {
         model: [
-            { value: "copy", text: "Kopiuj kod", icon: "content_copy", danger: false },
-            { value: "rename", text: "Zmień nazwę", icon: "edit", danger: false },
-            { value: "delete", text: "Usuń konto", icon: "delete_outline", danger: true },
+            { value: AccountsScreenState.MenuChoice.copy, name: "copyEntry",
+              text: "Kopiuj kod", icon: "content_copy", danger: false },
+            { value: AccountsScreenState.MenuChoice.rename, name: "renameEntry",
+              text: "Zmień nazwę", icon: "edit", danger: false },
+            { value: AccountsScreenState.MenuChoice.remove, name: "deleteEntry",
+              text: "Usuń konto", icon: "delete_outline", danger: true },
         ]
         delegate: ItemDelegate {
             id: entry
             required property var modelData
-            objectName: modelData.value + "Entry"
+            objectName: modelData.name
             Layout.fillWidth: true
             leftPadding: 24
             rightPadding: 24

@@ -8,10 +8,6 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property AccountRepository repository
-    property AppLockService lockService
-    property ClipboardService clipboard
-    property UiHost host
     property bool settingsAvailable: false
     // Why the account list could not be loaded; empty normally.
     property string loadError
@@ -24,10 +20,6 @@ Page {
 
     AccountsScreenState {
         id: accountsState
-        repository: screen.repository
-        lockService: screen.lockService
-        clipboard: screen.clipboard
-        host: screen.host
         retryLoad: screen.retryLoad
     }
 
@@ -167,7 +159,7 @@ Page {
                 ScrollBar.vertical: ScrollBar {}
                 // Room below the last row, so that the add button covers none of it, also
                 // while it stands above a notice.
-                footer: Item { height: 96 + (screen.host ? screen.host.noticeHeight : 0) }
+                footer: Item { height: 96 + (accountsState.host ? accountsState.host.noticeHeight : 0) }
 
                 // Rows no wider than a readable line, centred; the list itself spans the
                 // window so that it scrolls from anywhere.
@@ -210,7 +202,7 @@ Page {
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
         // Above the notice while one shows.
-        anchors.bottomMargin: 16 + (screen.host ? screen.host.noticeHeight : 0)
+        anchors.bottomMargin: 16 + (accountsState.host ? accountsState.host.noticeHeight : 0)
         Behavior on anchors.bottomMargin {
             NumberAnimation {
                 duration: 150

@@ -3,6 +3,10 @@
 #include "accounts/account_avatar.h"
 #include "add/add_account_flows.h"
 #include "core/errors.h"
+#include "data/account_repository.h"
+#include "framework/start_flow.h"
+#include "security/app_lock_service.h"
+#include "services/clipboard_service.h"
 
 #include <QColor>
 
@@ -32,51 +36,16 @@ QString deleteTitle(const OtpAccount &account) {
 }
 
 AccountsScreenState::AccountsScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(parent)
     , _model(this)
     , _now(DateTime::now()) {}
 
 AccountsScreenState::~AccountsScreenState() = default;
 
-void AccountsScreenState::setRepository(AccountRepository *repository) {
-    if (_repository == repository) return;
-    if (_repository) disconnect(_repository, nullptr, this, nullptr);
-    _repository = repository;
-    if (_repository)
-        connect(_repository, &AccountRepository::changed, this, &AccountsScreenState::_refresh);
-    _refresh();
-}
-
-void AccountsScreenState::setLockService(AppLockService *service) {
-    if (_lockService == service) return;
-    _lockService = service;
-    Q_EMIT changed();
-}
-
-void AccountsScreenState::setClipboard(ClipboardService *clipboard) {
-    if (_clipboard == clipboard) return;
-    _clipboard = clipboard;
-    Q_EMIT changed();
-}
-
-void AccountsScreenState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
-}
-
 void AccountsScreenState::setRetryLoad(AsyncCallback *callback) {
     if (_retryLoad == callback) return;
     _retryLoad = callback;
     Q_EMIT changed();
-}
-
-void AccountsScreenState::setTime(TimerSource &timers, Clock clock) {
-    const bool running = _ticker.isActive();
-    _ticker.cancel();
-    _timers = &timers;
-    _clock = std::move(clock);
-    if (running) start();
 }
 
 void AccountsScreenState::setSearch(const QString &search) {
@@ -86,13 +55,11 @@ void AccountsScreenState::setSearch(const QString &search) {
 }
 
 bool AccountsScreenState::loaded() const {
-    const AccountRepository *repository = _repository;
-    return repository && repository->loaded();
+    return services().repository().loaded();
 }
 
 int AccountsScreenState::accountCount() const {
-    const AccountRepository *repository = _repository;
-    return repository ? int(repository->accounts().size()) : 0;
+    return int(services().repository().accounts().size());
 }
 
 QList<OtpAccount> AccountsScreenState::filterAccounts(const QList<OtpAccount> &accounts,
@@ -108,28 +75,21 @@ QList<OtpAccount> AccountsScreenState::filterAccounts(const QList<OtpAccount> &a
 }
 
 void AccountsScreenState::_refresh() {
-    const AccountRepository *repository = _repository;
-    _model.setAccounts(repository ? filterAccounts(repository->accounts(), _search)
-                                  : QList<OtpAccount>());
+    _model.setAccounts(filterAccounts(services().repository().accounts(), _search));
     Q_EMIT changed();
 }
 
-void AccountsScreenState::componentComplete() {
-    start();
-}
-
-void AccountsScreenState::start() {
-    if (!_timers) {
-        _ownTimers = std::make_unique<QtTimerSource>();
-        _timers = _ownTimers.get();
-    }
-    _now = _clock();
+void AccountsScreenState::opened() {
+    connect(&services().repository(), &AccountRepository::changed, this,
+            &AccountsScreenState::_refresh);
+    _refresh();
+    _now = services().now();
     _model.setNow(_now);
-    _ticker = _timers->periodic(tickInterval, [this] { _onTick(); });
+    _ticker = services().timers().periodic(tickInterval, [this] { _onTick(); });
 }
 
 void AccountsScreenState::_onTick() {
-    const DateTime time = _clock();
+    const DateTime time = services().now();
     const bool newSecond =
         time.fields().second != _now.fields().second || _now.microsecondsTo(time) >= 1'000'000;
     if (!newSecond) return;
@@ -139,9 +99,7 @@ void AccountsScreenState::_onTick() {
 }
 
 std::optional<OtpAccount> AccountsScreenState::_current(const QString &accountId) const {
-    const AccountRepository *repository = _repository;
-    if (!repository) return std::nullopt;
-    for (const OtpAccount &account : repository->accounts())
+    for (const OtpAccount &account : services().repository().accounts())
         if (account.id() == accountId) return account;
     return std::nullopt;
 }
@@ -150,42 +108,40 @@ void AccountsScreenState::rowClicked(const QString &accountId) {
     // The code the row shows, at the screen's time.
     for (const OtpAccount &account : _model.accounts()) {
         if (account.id() != accountId) continue;
-        [[maybe_unused]] auto flow = copy(account.codeAt(_now));
+        startFlow(copy(account.codeAt(_now)));
         return;
     }
 }
 
 void AccountsScreenState::menuClicked(const QString &accountId) {
-    if (std::optional<OtpAccount> account = _current(accountId)) {
-        [[maybe_unused]] auto flow = menu(std::move(*account));
-    }
+    if (std::optional<OtpAccount> account = _current(accountId))
+        startFlow(menu(std::move(*account)));
 }
 
 void AccountsScreenState::nextClicked(const QString &accountId) {
-    [[maybe_unused]] auto flow = next(accountId);
+    startFlow(next(accountId));
 }
 
 void AccountsScreenState::lockClicked() {
-    if (AppLockService *service = _lockService) service->lock();
+    services().lockService().lock();
 }
 
 void AccountsScreenState::addClicked() {
     if (_decoding) return;
-    [[maybe_unused]] auto flow = add();
+    startFlow(add());
 }
 
 void AccountsScreenState::retryClicked() {
     if (_retrying) return;
-    [[maybe_unused]] auto flow = retry();
+    startFlow(retry());
 }
 
 QCoro::Task<> AccountsScreenState::copy(QString code) {
-    const ScreenContext ctx = _context();
-    ClipboardService *clipboard = _clipboard;
-    if (!clipboard) co_return;
+    const ScreenContext ctx = context();
+    ClipboardService &clipboard = services().clipboard();
     bool copied = true;
     try {
-        co_await clipboard->copy(std::move(code));
+        co_await clipboard.copy(std::move(code));
     } catch (const std::exception &) {
         copied = false;
     }
@@ -197,7 +153,7 @@ QCoro::Task<> AccountsScreenState::copy(QString code) {
 }
 
 QCoro::Task<> AccountsScreenState::menu(OtpAccount account) {
-    const ScreenContext ctx = _context();
+    const ScreenContext ctx = context();
     const QString source = avatarSource(account);
     QVariantMap properties{
         {u"title"_s, account.displayTitle()},
@@ -205,42 +161,45 @@ QCoro::Task<> AccountsScreenState::menu(OtpAccount account) {
         {u"avatarLetter"_s, avatarLetter(source)},
         {u"avatarColour"_s, avatarColour(source)},
     };
-    const QUrl component = UiHost::componentUrl(u"accounts/AccountMenuSheet.qml"_s);
-    const std::optional<QVariant> choice =
-        co_await showSheet(ctx, component, std::move(properties));
+    const std::optional<QVariant> answer =
+        co_await showSheet(ctx, Component::accountMenuSheet, std::move(properties));
+    const std::optional<MenuChoice> choice = choiceOf<MenuChoice>(answer);
     if (!choice || !ctx.mounted()) co_return;
     // Changes made while the sheet was open (a counter advanced) are not undone.
     std::optional<OtpAccount> current = _current(account.id());
     if (!current) co_return;
-    const QString chosen = choice->toString();
-    if (chosen == u"copy"_s) {
+    switch (*choice) {
+    case MenuChoice::copy: {
         // For HOTP the current counter's code; the counter is not advanced.
-        QString code = current->codeAt(_clock());
+        QString code = current->codeAt(services().now());
         co_await copy(std::move(code));
-    } else if (chosen == u"rename"_s) {
+        break;
+    }
+    case MenuChoice::rename:
         co_await rename(std::move(*current));
-    } else if (chosen == u"delete"_s) {
+        break;
+    case MenuChoice::remove:
         co_await deleteAccount(std::move(*current));
+        break;
     }
 }
 
 QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
-    const ScreenContext ctx = _context();
+    const ScreenContext ctx = context();
     QVariantMap properties{{u"issuer"_s, account.issuer()}, {u"name"_s, account.name()}};
-    const QUrl component = UiHost::componentUrl(u"accounts/RenameDialog.qml"_s);
     const std::optional<QVariant> answer =
-        co_await showDialog(ctx, component, std::move(properties));
+        co_await showDialog(ctx, Component::renameDialog, std::move(properties));
     if (!answer || !ctx.mounted()) co_return;
     const QVariantMap texts = answer->toMap();
     const QString issuer = texts.value(u"issuer"_s).toString().trimmed();
     const QString name = texts.value(u"name"_s).toString().trimmed();
-    AccountRepository *repository = _repository;
+    AccountRepository &repository = services().repository();
     std::optional<OtpAccount> current = _current(account.id());
-    if (!repository || !current) co_return;
+    if (!current) co_return;
     OtpAccount renamed = current->copyWith(issuer, name);
     std::optional<QString> failure;
     try {
-        co_await repository->update(std::move(renamed));
+        co_await repository.update(std::move(renamed));
     } catch (const std::exception &error) {
         failure = saveFailedText(error);
     }
@@ -248,7 +207,8 @@ QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
 }
 
 QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
-    const ScreenContext ctx = _context();
+    const ScreenContext ctx = context();
+    AccountRepository &repository = services().repository();
     ConfirmOptions options{
         deleteTitle(account),
         u"Zanim usuniesz konto, wyłącz uwierzytelnianie dwuskładnikowe w tym serwisie albo "
@@ -261,11 +221,9 @@ QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
     };
     const bool remove = co_await confirm(ctx, std::move(options));
     if (!remove || !ctx.mounted()) co_return;
-    AccountRepository *repository = _repository;
-    if (!repository) co_return;
     std::optional<QString> failure;
     try {
-        co_await repository->remove(account.id());
+        co_await repository.remove(account.id());
     } catch (const std::exception &error) {
         failure = saveFailedText(error);
     }
@@ -273,12 +231,11 @@ QCoro::Task<> AccountsScreenState::deleteAccount(OtpAccount account) {
 }
 
 QCoro::Task<> AccountsScreenState::next(QString accountId) {
-    const ScreenContext ctx = _context();
-    AccountRepository *repository = _repository;
-    if (!repository) co_return;
+    const ScreenContext ctx = context();
+    AccountRepository &repository = services().repository();
     std::optional<QString> failure;
     try {
-        co_await repository->incrementCounter(std::move(accountId));
+        co_await repository.incrementCounter(std::move(accountId));
     } catch (const std::exception &error) {
         failure = saveFailedText(error);
     }
@@ -286,20 +243,18 @@ QCoro::Task<> AccountsScreenState::next(QString accountId) {
 }
 
 QCoro::Task<> AccountsScreenState::add() {
-    const ScreenContext ctx = _context();
-    AccountRepository *repository = _repository;
-    if (!repository) co_return;
+    const ScreenContext ctx = context();
     add_account::DecodingChanged decodingChanged = [self = QPointer(this)](bool decoding) {
         AccountsScreenState *screen = self.data();
         if (!screen || screen->_decoding == decoding) return;
         screen->_decoding = decoding;
         Q_EMIT screen->changed();
     };
-    co_await showAddAccountOptions(ctx, *repository, std::move(decodingChanged));
+    co_await showAddAccountOptions(ctx, services().repository(), std::move(decodingChanged));
 }
 
 QCoro::Task<> AccountsScreenState::retry() {
-    const ScreenContext ctx = _context();
+    const ScreenContext ctx = context();
     AsyncCallback *callback = _retryLoad;
     if (!callback) co_return;
     _retrying = true;

@@ -4,18 +4,13 @@
 #include "core/date_time.h"
 #include "core/otp_account.h"
 #include "core/timer_source.h"
-#include "data/account_repository.h"
 #include "framework/async_callback.h"
-#include "framework/ui_host.h"
-#include "security/app_lock_service.h"
-#include "services/clipboard_service.h"
+#include "framework/screen_state.h"
 
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 namespace quenvo {
@@ -23,16 +18,9 @@ namespace quenvo {
 // The accounts screen: the rows and their codes, the search, copying, the account menu with
 // renaming and deleting, and the top bar's lock. Its time moves on once per wall-clock second,
 // within a quarter of a second after the second begins.
-class AccountsScreenState : public QObject, public QQmlParserStatus {
+class AccountsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(
-        quenvo::AccountRepository *repository READ repository WRITE setRepository NOTIFY changed)
-    Q_PROPERTY(
-        quenvo::AppLockService *lockService READ lockService WRITE setLockService NOTIFY changed)
-    Q_PROPERTY(quenvo::ClipboardService *clipboard READ clipboard WRITE setClipboard NOTIFY changed)
-    Q_PROPERTY(quenvo::UiHost *host READ host WRITE setHost NOTIFY changed)
     Q_PROPERTY(quenvo::AsyncCallback *retryLoad READ retryLoad WRITE setRetryLoad NOTIFY changed)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
     Q_PROPERTY(quenvo::AccountListModel *model READ model CONSTANT)
@@ -49,22 +37,15 @@ public:
     // The search field appears from this many accounts on.
     static constexpr int searchFrom = 4;
 
+    // The account menu's entries, as its rows answer them.
+    enum class MenuChoice { copy, rename, remove };
+    Q_ENUM(MenuChoice)
+
     explicit AccountsScreenState(QObject *parent = nullptr);
     ~AccountsScreenState() override;
 
-    AccountRepository *repository() const { return _repository; }
-    void setRepository(AccountRepository *repository);
-    AppLockService *lockService() const { return _lockService; }
-    void setLockService(AppLockService *service);
-    ClipboardService *clipboard() const { return _clipboard; }
-    void setClipboard(ClipboardService *clipboard);
-    UiHost *host() const { return _host; }
-    void setHost(UiHost *host);
     AsyncCallback *retryLoad() const { return _retryLoad; }
     void setRetryLoad(AsyncCallback *callback);
-    // Tests give virtual time; otherwise the Qt event loop and the system clock. A running
-    // ticker moves to the new source.
-    void setTime(TimerSource &timers, Clock clock);
 
     QString search() const { return _search; }
     void setSearch(const QString &search);
@@ -83,9 +64,6 @@ public:
     static QList<OtpAccount> filterAccounts(const QList<OtpAccount> &accounts,
                                             const QString &search);
 
-    // Starts the ticker with the current time; the view does it when complete.
-    void start();
-
     // What the view's buttons and rows do; the flows run without the view waiting.
     Q_INVOKABLE void rowClicked(const QString &accountId);
     Q_INVOKABLE void menuClicked(const QString &accountId);
@@ -102,28 +80,20 @@ public:
     QCoro::Task<> add();
     QCoro::Task<> retry();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void changed();
     void nowChanged();
+
+protected:
+    // The list and its ticker, from the current time.
+    void opened() override;
 
 private:
     void _refresh();
     void _onTick();
     // The repository's current version of the account, if it is still there.
     std::optional<OtpAccount> _current(const QString &accountId) const;
-    ScreenContext _context() { return ScreenContext(this, _host); }
 
-    QPointer<AccountRepository> _repository;
-    QPointer<AppLockService> _lockService;
-    QPointer<ClipboardService> _clipboard;
-    QPointer<UiHost> _host;
     QPointer<AsyncCallback> _retryLoad;
-    std::unique_ptr<QtTimerSource> _ownTimers;
-    TimerSource *_timers = nullptr;
-    Clock _clock = systemClock();
 
     QString _search;
     AccountListModel _model;

@@ -11,17 +11,19 @@ BottomSheet {
 
     Repeater {
         model: [
-            { choice: "image", icon: "image", title: "Kod QR z obrazu",
+            { choice: AddAccount.Choice.image, name: "option_image", icon: "image",
+              title: "Kod QR z obrazu",
               subtitle: "Zrzut ekranu z kodem QR (na Windows: Win+Shift+S i zapisz plik)" },
-            { choice: "paste", icon: "link", title: "Wklej link otpauth://",
-              subtitle: "" },
-            { choice: "manual", icon: "keyboard", title: "Wpisz klucz ręcznie",
+            { choice: AddAccount.Choice.paste, name: "option_paste", icon: "link",
+              title: "Wklej link otpauth://", subtitle: "" },
+            { choice: AddAccount.Choice.manual, name: "option_manual", icon: "keyboard",
+              title: "Wpisz klucz ręcznie",
               subtitle: "Gdy serwis pokazuje klucz zamiast kodu QR" },
         ]
         delegate: ItemDelegate {
             id: row
             required property var modelData
-            objectName: "option_" + modelData.choice
+            objectName: modelData.name
             Layout.fillWidth: true
             padding: 16
             leftPadding: 24

@@ -8,10 +8,7 @@ import Quenvo.Ui
 ScreenPage {
     id: screen
 
-    property UiHost host
     readonly property ManualEntryScreenState screenState: entry
-
-    signal finished(var result)
 
     title: "Dodaj ręcznie"
     bodyMaxWidth: Theme.contentMaxWidth
@@ -31,8 +28,6 @@ ScreenPage {
 
     ManualEntryScreenState {
         id: entry
-        host: screen.host
-        onSaved: (account) => screen.finished(account)
     }
 
     FormField {

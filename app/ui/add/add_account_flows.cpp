@@ -25,8 +25,7 @@ QCoro::Task<> _addFromUri(ScreenContext ctx, AccountRepository &repository, QStr
 
 // The entered text, untrimmed (the parser trims it); none when cancelled or blank.
 QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx) {
-    const QUrl component = UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s);
-    const std::optional<QVariant> answer = co_await showDialog(ctx, component, {});
+    const std::optional<QVariant> answer = co_await showDialog(ctx, Component::pasteLinkDialog, {});
     const QString text = answer ? answer->toString() : QString();
     if (text.trimmed().isEmpty()) co_return std::nullopt;
     co_return text;
@@ -80,32 +79,11 @@ QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository) {
 }
 
 QCoro::Task<> addByHand(ScreenContext ctx, AccountRepository &repository) {
-    const QUrl component = UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s);
-    const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(ctx.host())}};
-    const std::optional<QVariant> answer = co_await push(ctx, component, properties);
+    const std::optional<QVariant> answer = co_await push(ctx, Component::manualEntryScreen, {});
     if (!answer || answer->metaType() != QMetaType::fromType<OtpAccount>() || !ctx.mounted())
         co_return;
     OtpAccount account = *static_cast<const OtpAccount *>(answer->constData());
     co_await saveAccount(std::move(ctx), repository, std::move(account));
-}
-
-QCoro::Task<> receiveTransfer(ScreenContext ctx, AccountRepository &repository) {
-    // The screen stores what it receives itself.
-    const QUrl component = UiHost::componentUrl(u"transfer/TransferReceiveScreen.qml"_s);
-    const QVariantMap properties{
-        {u"host"_s, QVariant::fromValue<QObject *>(ctx.host())},
-        {u"repository"_s, QVariant::fromValue<QObject *>(&repository)},
-    };
-    co_await push(ctx, component, properties);
-}
-
-QCoro::Task<> addFromCamera(ScreenContext ctx, AccountRepository &repository) {
-    const QUrl component = UiHost::componentUrl(u"add/ScanQrScreen.qml"_s);
-    const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(ctx.host())}};
-    const std::optional<QVariant> answer = co_await push(ctx, component, properties);
-    if (!answer || !ctx.mounted()) co_return;
-    const QString text = answer->toString();
-    co_await _addFromUri(std::move(ctx), repository, text);
 }
 
 enum class Outcome { yes, duplicate, failed };
@@ -137,20 +115,24 @@ QStringList add_account::imageExtensions() {
 
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
                                     add_account::DecodingChanged decodingChanged) {
-    const QUrl sheet = UiHost::componentUrl(u"add/AddAccountSheet.qml"_s);
-    const std::optional<QVariant> answer = co_await showSheet(ctx, sheet, {});
-    if (!answer || !ctx.mounted()) co_return;
-    const QString choice = answer->toString();
-    if (choice == add_account::image) {
+    const std::optional<QVariant> answer = co_await showSheet(ctx, Component::addAccountSheet, {});
+    const std::optional<add_account::Choice> choice = choiceOf<add_account::Choice>(answer);
+    if (!choice || !ctx.mounted()) co_return;
+    switch (*choice) {
+    case add_account::Choice::image:
         co_await addFromImage(std::move(ctx), repository, std::move(decodingChanged));
-    } else if (choice == add_account::paste) {
+        break;
+    case add_account::Choice::paste:
         co_await addFromLink(std::move(ctx), repository);
-    } else if (choice == add_account::manual) {
+        break;
+    case add_account::Choice::manual:
         co_await addByHand(std::move(ctx), repository);
-    } else if (choice == add_account::transfer) {
-        co_await receiveTransfer(std::move(ctx), repository);
-    } else if (choice == add_account::scan) {
-        co_await addFromCamera(std::move(ctx), repository);
+        break;
+    case add_account::Choice::transfer:
+    case add_account::Choice::scan:
+        // Their screens (receiving from another device, the camera) do not exist yet, and the
+        // sheet offers neither: the flow ends here, as when such a screen is left at once.
+        break;
     }
 }
 

@@ -3,6 +3,9 @@
 #include "framework/ui_host.h"
 
 #include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -31,13 +34,12 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account);
 
 namespace add_account {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(AddAccount)
 
-// The sheet's choices, as its rows answer them.
-inline constexpr auto image = QStringView(u"image");
-inline constexpr auto paste = QStringView(u"paste");
-inline constexpr auto manual = QStringView(u"manual");
-inline constexpr auto transfer = QStringView(u"transfer");
-inline constexpr auto scan = QStringView(u"scan");
+// The sheet's choices, as its rows answer them (AddAccount.Choice.image in QML).
+enum class Choice { image, paste, manual, transfer, scan };
+Q_ENUM_NS(Choice)
 
 // The image files the "image" choice lists.
 QStringList imageExtensions();

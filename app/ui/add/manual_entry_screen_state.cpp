@@ -17,12 +17,6 @@ constexpr OtpAlgorithm algorithms[] = {OtpAlgorithm::sha1, OtpAlgorithm::sha256,
 
 } // namespace
 
-void ManualEntryScreenState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
-}
-
 void ManualEntryScreenState::setService(const QString &text) {
     if (_service == text) return;
     _service = text;
@@ -134,17 +128,16 @@ void ManualEntryScreenState::save() {
                                                 _digits, _period, counter));
     } catch (const FormatError &error) {
         // Shown after the notice on screen, if any, so that neither goes unread.
-        if (_host) _host->queueNotice(error.message(), noticeDuration);
+        if (UiHost *shownIn = host()) shownIn->queueNotice(error.message(), noticeDuration);
         return;
     }
     _closed = true;
-    Q_EMIT saved(result);
-    closeScreen(_context());
+    finish(std::move(result));
 }
 
 void ManualEntryScreenState::back() {
     _closed = true;
-    closeScreen(_context());
+    finish();
 }
 
 } // namespace quenvo

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/otp_types.h"
-#include "framework/ui_host.h"
+#include "framework/screen_state.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -12,13 +11,12 @@
 namespace quenvo {
 
 // The form of the manual entry screen. Its fields are checked only when the user saves, and a
-// field's message goes as soon as its text is edited; a successful save answers the new
-// account (saved()) and closes the screen. The controls of the advanced section exist, and
-// are checked, only while it is open.
-class ManualEntryScreenState : public QObject {
+// field's message goes as soon as its text is edited; a successful save closes the screen with
+// the new account as its answer. The controls of the advanced section exist, and are checked,
+// only while it is open.
+class ManualEntryScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(quenvo::UiHost *host READ host WRITE setHost NOTIFY changed)
     Q_PROPERTY(QString service READ service WRITE setService NOTIFY textsChanged)
     Q_PROPERTY(QString account READ account WRITE setAccount NOTIFY textsChanged)
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY textsChanged)
@@ -35,10 +33,7 @@ class ManualEntryScreenState : public QObject {
     Q_PROPERTY(QString counterError READ counterError NOTIFY changed)
 
 public:
-    using QObject::QObject;
-
-    UiHost *host() const { return _host; }
-    void setHost(UiHost *host);
+    using ScreenState::ScreenState;
 
     QString service() const { return _service; }
     void setService(const QString &text);
@@ -78,17 +73,12 @@ public:
     Q_INVOKABLE void back();
 
 Q_SIGNALS:
-    void changed();
     void textsChanged();
-    // The new account (an OtpAccount in the variant), just before the screen closes.
-    void saved(const QVariant &account);
 
 private:
     bool _validate();
     void _clearError(QString &message);
-    ScreenContext _context() { return ScreenContext(this, _host); }
 
-    QPointer<UiHost> _host;
     QString _service;
     QString _account;
     QString _key;

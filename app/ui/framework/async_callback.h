@@ -19,8 +19,6 @@ class AsyncCallback : public QObject {
 public:
     using QObject::QObject;
     virtual QCoro::Task<> run() = 0;
-    // For a view's button: runs the action with nobody awaiting it.
-    Q_INVOKABLE void invoke() { [[maybe_unused]] auto running = run(); }
 };
 
 class FunctionCallback final : public AsyncCallback {

@@ -10,10 +10,6 @@ void UiHost::setNoticeHeight(qreal height) {
     Q_EMIT noticeHeightChanged();
 }
 
-QUrl UiHost::componentUrl(const QString &path) {
-    return QUrl(u"qrc:/qt/qml/Quenvo/Ui/"_s + path);
-}
-
 namespace {
 
 QCoro::Task<std::optional<QVariant>> openIn(ScreenContext ctx, UiHost::Request request) {
@@ -34,40 +30,33 @@ QCoro::Task<bool> confirm(ScreenContext ctx, ConfirmOptions options) {
         {u"filled"_s, options.filled},
         {u"dismissible"_s, options.dismissible},
     };
-    UiHost::Request request{UiHost::Presentation::dialog,
-                            UiHost::componentUrl(u"widgets/ConfirmDialog.qml"_s),
+    UiHost::Request request{UiHost::Presentation::dialog, Component::confirmDialog,
                             std::move(properties), options.dismissible};
     const std::optional<QVariant> answer = co_await openIn(ctx, std::move(request));
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<std::optional<QVariant>> showDialog(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> showDialog(ScreenContext ctx, Component component,
                                                 QVariantMap properties, bool dismissible) {
-    UiHost::Request request{UiHost::Presentation::dialog, std::move(component),
-                            std::move(properties), dismissible};
+    UiHost::Request request{UiHost::Presentation::dialog, component, std::move(properties),
+                            dismissible};
     co_return co_await openIn(ctx, std::move(request));
 }
 
-QCoro::Task<std::optional<QVariant>> showSheet(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> showSheet(ScreenContext ctx, Component component,
                                                QVariantMap properties) {
-    UiHost::Request request{UiHost::Presentation::sheet, std::move(component),
-                            std::move(properties), true};
+    UiHost::Request request{UiHost::Presentation::sheet, component, std::move(properties), true};
     co_return co_await openIn(ctx, std::move(request));
 }
 
-QCoro::Task<std::optional<QVariant>> push(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> push(ScreenContext ctx, Component component,
                                           QVariantMap properties) {
-    UiHost::Request request{UiHost::Presentation::page, std::move(component), std::move(properties),
-                            false};
+    UiHost::Request request{UiHost::Presentation::page, component, std::move(properties), false};
     co_return co_await openIn(ctx, std::move(request));
 }
 
 void snack(const ScreenContext &ctx, const QString &message, std::chrono::milliseconds duration) {
     if (UiHost *host = ctx.host()) host->showNotice(message, duration);
-}
-
-void closeScreen(const ScreenContext &ctx) {
-    if (UiHost *host = ctx.host(); host && ctx.mounted()) host->closeScreen(ctx.screen());
 }
 
 } // namespace quenvo

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "framework/components.h"
 #include "framework/pending_result.h"
 
 #include <QCoroTask>
+#include <QMetaEnum>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,8 +22,8 @@ inline constexpr std::chrono::milliseconds noticeDuration{4000};
 inline constexpr std::chrono::milliseconds copyNoticeDuration{2000};
 
 // What the window offers the flows of the screens: dialogs, bottom sheets and pages opened
-// from C++ and awaited, notices, and closing a screen. The window implements it in QML
-// (WindowUiHost); flow tests give a scripted one.
+// from C++ and awaited, notices, and closing a page with its answer. The window implements it in
+// QML (WindowUiHost); flow tests give a scripted one.
 class UiHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,8 +41,7 @@ public:
 
     struct Request {
         Presentation presentation = Presentation::dialog;
-        // A QML component of the module; see componentUrl().
-        QUrl component;
+        Component component = Component::confirmDialog;
         QVariantMap properties;
         // Whether a click outside the dialog or sheet closes it (as a dismissal).
         bool dismissible = true;
@@ -66,13 +66,11 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) = 0;
     // The system's save dialog suggesting `fileName`; the chosen path, none when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString fileName) = 0;
-    // Closes the page whose screen state is `screen`.
-    virtual void closeScreen(QObject *screen) = 0;
+    // Closes the page that holds the screen state `screen`; the flow that pushed it gets
+    // `answer`.
+    virtual void finish(QObject *screen, std::optional<QVariant> answer) = 0;
     // Closes and discards every dialog and sheet shown; the flows waiting on them get none.
     virtual void closeAll() = 0;
-
-    // The URL of a QML file of the module, by its path inside the module ("lock/X.qml").
-    static QUrl componentUrl(const QString &path);
 
 Q_SIGNALS:
     void noticeHeightChanged();
@@ -90,7 +88,6 @@ public:
         , _host(host) {}
 
     bool mounted() const { return !_screen.isNull(); }
-    QObject *screen() const { return _screen.data(); }
     UiHost *host() const { return _host.data(); }
 
 private:
@@ -113,16 +110,24 @@ struct ConfirmOptions {
 
 // A yes/no dialog; anything but the confirming button answers no.
 QCoro::Task<bool> confirm(ScreenContext ctx, ConfirmOptions options);
-QCoro::Task<std::optional<QVariant>> showDialog(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> showDialog(ScreenContext ctx, Component component,
                                                 QVariantMap properties, bool dismissible = true);
-QCoro::Task<std::optional<QVariant>> showSheet(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> showSheet(ScreenContext ctx, Component component,
                                                QVariantMap properties);
 // Completes when the page is closed, with what it answered.
-QCoro::Task<std::optional<QVariant>> push(ScreenContext ctx, QUrl component,
+QCoro::Task<std::optional<QVariant>> push(ScreenContext ctx, Component component,
                                           QVariantMap properties);
 // The notice helper: replaces the notice on screen by `message` for `duration`.
 void snack(const ScreenContext &ctx, const QString &message,
            std::chrono::milliseconds duration = noticeDuration);
-void closeScreen(const ScreenContext &ctx);
+
+// The choice a sheet or menu answered (its rows name the values of `Choice`, a Q_ENUM), none
+// when it was closed without one.
+template<typename Choice> std::optional<Choice> choiceOf(const std::optional<QVariant> &answer) {
+    bool isNumber = false;
+    const int value = answer ? answer->toInt(&isNumber) : 0;
+    if (!isNumber || !QMetaEnum::fromType<Choice>().valueToKey(value)) return std::nullopt;
+    return static_cast<Choice>(value);
+}
 
 } // namespace quenvo

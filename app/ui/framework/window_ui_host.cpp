@@ -14,11 +14,12 @@ namespace quenvo {
 
 namespace {
 
+constexpr char windowProperty[] = "quenvoUiHost";
+
 // Dialogs and sheets are popups over the window's content.
-QVariantMap shownProperties(const UiHost::Request &request, QQuickWindow *window) {
-    QVariantMap properties = request.properties;
+QVariantMap shownProperties(QVariantMap properties, bool dismissible, QQuickWindow *window) {
     properties.insert(u"parent"_s, QVariant::fromValue(window ? window->contentItem() : nullptr));
-    properties.insert(u"dismissible"_s, request.dismissible);
+    properties.insert(u"dismissible"_s, dismissible);
     return properties;
 }
 
@@ -67,19 +68,34 @@ WindowUiHost::~WindowUiHost() {
 
 void WindowUiHost::setWindow(QQuickWindow *window) {
     if (_window == window) return;
+    if (_window) _window->setProperty(windowProperty, QVariant());
     _window = window;
+    if (window)
+        window->setProperty(windowProperty, QVariant::fromValue(QPointer<WindowUiHost>(this)));
     Q_EMIT windowChanged();
 }
 
+WindowUiHost *WindowUiHost::of(const QQuickWindow *window) {
+    return window ? window->property(windowProperty).value<QPointer<WindowUiHost>>().data()
+                  : nullptr;
+}
+
 QCoro::Task<std::optional<QVariant>> WindowUiHost::open(Request request) {
+    return openFile(request.presentation, componentUrl(request.component),
+                    std::move(request.properties), request.dismissible);
+}
+
+QCoro::Task<std::optional<QVariant>> WindowUiHost::openFile(Presentation presentation, QUrl url,
+                                                            QVariantMap properties,
+                                                            bool dismissible) {
     PendingResult pending;
-    if (request.presentation == Presentation::page) {
+    if (presentation == Presentation::page) {
         const int id = _nextPageRequest++;
         _pagesRequested.insert(id, pending);
-        Q_EMIT pageRequested(id, request.component, request.properties);
+        Q_EMIT pageRequested(id, url, properties);
         // Nobody pushed it: there is nothing to wait for.
         if (_pagesRequested.contains(id)) _pagesRequested.take(id).finish(std::nullopt);
-    } else if (QObject *shown = _create(request.component, shownProperties(request, _window))) {
+    } else if (QObject *shown = _create(url, shownProperties(properties, dismissible, _window))) {
         _watch(shown, pending);
     } else {
         pending.finish(std::nullopt);
@@ -137,7 +153,7 @@ QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
 QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
     PendingResult pending;
     properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
-    if (QObject *dialog = _create(componentUrl(u"framework/SystemFileDialog.qml"_s), properties)) {
+    if (QObject *dialog = _create(componentUrl(Component::systemFileDialog), properties)) {
         _watch(dialog, pending);
         // The dialog styles Qt's own like the application's dialogs. Qt keeps it in the window
         // after use; it goes with the dialog that opened it.
@@ -180,11 +196,10 @@ void WindowUiHost::_finish(QObject *shown, std::optional<QVariant> result) {
 }
 
 void WindowUiHost::_onFinished(const QVariant &result) {
+    // The dialog or sheet has closed itself.
     QObject *shown = sender();
-    // A page stays until the window pops it; a dialog or sheet has closed itself.
-    const bool isPage = qobject_cast<QQuickItem *>(shown) != nullptr;
     _finish(shown, result.isValid() && !result.isNull() ? std::optional(result) : std::nullopt);
-    if (!isPage) shown->deleteLater();
+    shown->deleteLater();
 }
 
 void WindowUiHost::attachPage(int request, QObject *page) {
@@ -195,8 +210,6 @@ void WindowUiHost::attachPage(int request, QObject *page) {
         return;
     }
     _shown.insert(page, pending);
-    if (page->metaObject()->indexOfSignal("finished(QVariant)") >= 0)
-        connect(page, SIGNAL(finished(QVariant)), this, SLOT(_onFinished(QVariant)));
     connect(page, &QObject::destroyed, this, [this, page] { _finish(page, std::nullopt); });
 }
 
@@ -239,14 +252,19 @@ void WindowUiHost::closeAll() {
     }
 }
 
-void WindowUiHost::closeScreen(QObject *screen) {
-    // A screen state sits inside its view; the window finds the page around the item.
+void WindowUiHost::finish(QObject *screen, std::optional<QVariant> answer) {
+    // A screen state sits inside its view: the page is an item around it.
+    QQuickItem *inside = nullptr;
     for (QObject *object = screen; object; object = object->parent()) {
-        if (auto *item = qobject_cast<QQuickItem *>(object)) {
-            Q_EMIT closeRequested(item);
-            return;
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && !inside) inside = item;
+        if (item && _shown.contains(item)) {
+            _finish(item, std::move(answer));
+            break;
         }
     }
+    // The window pops the page if it is the one on top.
+    if (inside) Q_EMIT closeRequested(inside);
 }
 
 } // namespace quenvo

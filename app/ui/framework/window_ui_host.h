@@ -14,10 +14,10 @@
 
 namespace quenvo {
 
-// The window's UiHost. Dialogs and sheets are created over the window's content; pages are
-// pushed by the window's own navigation (it answers pageRequested with attachPage). A shown
-// component answers with its `finished(var result)` signal; one destroyed without answering
-// answers none, so no flow waits forever.
+// The window's UiHost. Dialogs and sheets are created over the window's content and answer
+// with their `finished(var result)` signal; pages are pushed by the window's own navigation
+// (it answers pageRequested with attachPage) and answer through their state's finish(). One
+// destroyed without answering answers none, so no flow waits forever.
 class WindowUiHost : public UiHost {
     Q_OBJECT
     QML_ELEMENT
@@ -30,16 +30,22 @@ public:
     ~WindowUiHost() override;
 
     QQuickWindow *window() const { return _window; }
+    // The screens shown in `window` find this host there (of()).
     void setWindow(QQuickWindow *window);
+    // The host of `window`, null when it has none.
+    static WindowUiHost *of(const QQuickWindow *window);
     QString notice() const { return _notice; }
     bool noticeVisible() const { return _noticeVisible; }
     // Notices time out on this source; by default on the Qt event loop.
     void setTimerSource(TimerSource &timers) { _timers = &timers; }
 
     QCoro::Task<std::optional<QVariant>> open(Request request) override;
+    // As open(), for a QML file that is not one of the module's components (a test's own).
+    QCoro::Task<std::optional<QVariant>> openFile(Presentation presentation, QUrl url,
+                                                  QVariantMap properties, bool dismissible = true);
     void showNotice(QString message, std::chrono::milliseconds duration) override;
     void queueNotice(QString message, std::chrono::milliseconds duration) override;
-    void closeScreen(QObject *screen) override;
+    void finish(QObject *screen, std::optional<QVariant> answer) override;
     void closeAll() override;
     // Both open framework/SystemFileDialog.qml, a child of this host named "fileDialog"; it
     // answers with the URL it accepted, as the other shown components answer. Images are
@@ -63,7 +69,7 @@ private Q_SLOTS:
     void _onFinished(const QVariant &result);
 
 private:
-    QObject *_create(const QUrl &component, const QVariantMap &properties);
+    QObject *_create(const QUrl &url, const QVariantMap &properties);
     QCoro::Task<std::optional<QString>> _chooseFile(QVariantMap properties);
     void _watch(QObject *shown, const PendingResult &pending);
     void _finish(QObject *shown, std::optional<QVariant> result);

@@ -6,8 +6,6 @@ import Quenvo.Ui
 ScreenPage {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     readonly property ChangePinScreenState screenState: changeState
 
     title: "Zmień PIN"
@@ -15,15 +13,12 @@ ScreenPage {
 
     ChangePinScreenState {
         id: changeState
-        lockService: screen.lockService
-        host: screen.host
     }
 
     PinPad {
         objectName: "pinPad"
         Layout.fillWidth: true
         title: changeState.padTitle
-        length: 6
         owner: changeState
         stageKey: changeState.stage
         message: changeState.message

@@ -6,16 +6,12 @@ import Quenvo.Ui
 ScreenPage {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     // What erasing everything means to the shell; without it the lock service erases.
     property AsyncCallback forgotPinAction
     readonly property LockScreenState screenState: lockState
 
     LockScreenState {
         id: lockState
-        lockService: screen.lockService
-        host: screen.host
         forgotPinAction: screen.forgotPinAction
     }
 
@@ -35,7 +31,6 @@ ScreenPage {
         objectName: "pinPad"
         Layout.fillWidth: true
         title: "Wpisz PIN"
-        length: 6
         owner: lockState
         message: lockState.padMessage
         messageIsError: lockState.padMessageIsError

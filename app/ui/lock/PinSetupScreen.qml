@@ -7,14 +7,10 @@ import Quenvo.Ui
 ScreenPage {
     id: screen
 
-    property AppLockService lockService
-    property UiHost host
     readonly property PinSetupScreenState screenState: setupState
 
     PinSetupScreenState {
         id: setupState
-        lockService: screen.lockService
-        host: screen.host
     }
 
     Icon {
@@ -45,7 +41,6 @@ ScreenPage {
         Layout.fillWidth: true
         Layout.topMargin: 8
         title: setupState.padTitle
-        length: 6
         owner: setupState
         stageKey: setupState.stage
         message: setupState.message

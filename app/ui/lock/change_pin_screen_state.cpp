@@ -1,6 +1,7 @@
 #include "lock/change_pin_screen_state.h"
 
 #include "core/errors.h"
+#include "security/app_lock_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +22,7 @@ QString ChangePinScreenState::padTitle() const {
 }
 
 void ChangePinScreenState::back() {
-    closeScreen(ScreenContext(this, _host));
+    finish();
 }
 
 QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
@@ -47,9 +48,7 @@ QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
         Q_EMIT changed();
         co_return;
     }
-    const ScreenContext ctx(this, _host);
-    AppLockService *service = _lockService;
-    if (!service) co_return;
+    const ScreenContext ctx = context();
     // Cleared while the change runs, so that the spinner shows; each outcome says its own.
     _message.reset();
     _messageIsError = false;
@@ -57,7 +56,7 @@ QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
     bool accepted = false;
     std::optional<QString> failure;
     try {
-        accepted = co_await service->changePin(_currentPin, _newPin);
+        accepted = co_await _lock().changePin(_currentPin, _newPin);
     } catch (const std::exception &error) {
         failure = withReason(u"Nie udało się zapisać nowego PIN-u."_s, error);
     }
@@ -70,7 +69,7 @@ QCoro::Task<> ChangePinScreenState::onPinCompleted(QString pin) {
         co_return;
     }
     if (accepted) {
-        closeScreen(ctx);
+        finish();
         snack(ctx, u"PIN zmieniony"_s);
         co_return;
     }

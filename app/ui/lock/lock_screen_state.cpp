@@ -1,6 +1,8 @@
 #include "lock/lock_screen_state.h"
 
 #include "core/errors.h"
+#include "framework/start_flow.h"
+#include "security/app_lock_service.h"
 
 #include <QStringList>
 
@@ -16,36 +18,14 @@ LockScreenState::LockScreenState(QObject *parent)
 
 LockScreenState::~LockScreenState() = default;
 
-void LockScreenState::setLockService(AppLockService *service) {
-    if (_lockService == service) return;
-    if (_lockService) disconnect(_lockService, nullptr, this, nullptr);
-    _lockService = service;
-    if (_lockService)
-        connect(_lockService, &AppLockService::changed, this, &LockScreenState::changed);
-    Q_EMIT changed();
-    if (_complete) open();
-}
-
-void LockScreenState::componentComplete() {
-    _complete = true;
-    open();
-}
-
-void LockScreenState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
+AppLockService &LockScreenState::_lock() const {
+    return services().lockService();
 }
 
 void LockScreenState::setForgotPinAction(AsyncCallback *callback) {
     if (_forgotPinAction == callback) return;
     _forgotPinAction = callback;
     Q_EMIT changed();
-}
-
-void LockScreenState::setTime(TimerSource &timers, Clock clock) {
-    _timers = &timers;
-    _clock = std::move(clock);
 }
 
 QString LockScreenState::padMessage() const {
@@ -58,25 +38,23 @@ bool LockScreenState::padMessageIsError() const {
 }
 
 QString LockScreenState::padDetail() const {
-    const AppLockService *service = _lockService;
-    if (!service || !service->lockedUntil()) return {};
+    const AppLockService &service = _lock();
+    if (!service.lockedUntil()) return {};
     QStringList lines;
     // A failure shown during a lock-out (of the attempt that began it, or of erasing): the
     // countdown has taken its line.
     if (_errorText) lines.append(*_errorText);
-    if (service->failuresDamaged())
+    if (service.failuresDamaged())
         lines.append(u"Zapisany licznik prób był uszkodzony, dlatego blokada trwa dłużej."_s);
     return lines.join(u'\n');
 }
 
 bool LockScreenState::padEnabled() const {
-    const AppLockService *service = _lockService;
-    return service && !service->lockedUntil();
+    return !_lock().lockedUntil();
 }
 
 bool LockScreenState::biometricsEnabled() const {
-    const AppLockService *service = _lockService;
-    return service && service->biometricsEnabled();
+    return _lock().biometricsEnabled();
 }
 
 QString LockScreenState::biometricTooltip() const {
@@ -84,11 +62,9 @@ QString LockScreenState::biometricTooltip() const {
 }
 
 std::optional<QString> LockScreenState::lockoutMessage() const {
-    const AppLockService *service = _lockService;
-    if (!service) return std::nullopt;
-    const std::optional<DateTime> until = service->lockedUntil();
+    const std::optional<DateTime> until = _lock().lockedUntil();
     if (!until) return std::nullopt;
-    const qint64 micros = _clock().microsecondsTo(*until);
+    const qint64 micros = services().now().microsecondsTo(*until);
     // Whole seconds rounded down, plus one: 59.4 s left reads as 60 s, which is "1 min".
     const qint64 seconds =
         (micros >= 0 ? micros / 1'000'000 : -((-micros + 999'999) / 1'000'000)) + 1;
@@ -98,25 +74,18 @@ std::optional<QString> LockScreenState::lockoutMessage() const {
     return u"Zbyt wiele błędnych prób. Spróbuj ponownie za "_s + left + u"."_s;
 }
 
-void LockScreenState::open() {
-    AppLockService *service = _lockService;
-    if (_opened || !service) return;
-    _opened = true;
-    if (!_timers) {
-        _ownTimers = std::make_unique<QtTimerSource>();
-        _timers = _ownTimers.get();
-    }
+void LockScreenState::opened() {
+    connect(&_lock(), &AppLockService::changed, this, &LockScreenState::changed);
     startTickerIfLockedOut();
-    if (service->biometricsEnabled()) {
-        [[maybe_unused]] auto loading = _loadBiometricLabel();
+    if (_lock().biometricsEnabled()) {
+        startFlow(_loadBiometricLabel());
         _biometricAttemptDue = true;
     }
 }
 
 QCoro::Task<> LockScreenState::_loadBiometricLabel() {
-    const ScreenContext ctx = _context();
-    AppLockService *service = _lockService;
-    const QString label = co_await service->biometricAuth().label();
+    const ScreenContext ctx = context();
+    const QString label = co_await _lock().biometricAuth().label();
     if (!ctx.mounted()) co_return;
     _biometricLabel = label;
     Q_EMIT changed();
@@ -125,26 +94,26 @@ QCoro::Task<> LockScreenState::_loadBiometricLabel() {
 void LockScreenState::firstFrameDrawn() {
     if (!_biometricAttemptDue) return;
     _biometricAttemptDue = false;
-    [[maybe_unused]] auto attempt = tryBiometrics();
+    startFlow(tryBiometrics());
 }
 
 void LockScreenState::biometricsClicked() {
     if (!padEnabled()) return;
-    [[maybe_unused]] auto attempt = tryBiometrics();
+    startFlow(tryBiometrics());
 }
 
 void LockScreenState::forgotPinClicked() {
-    [[maybe_unused]] auto flow = forgotPin();
+    startFlow(forgotPin());
 }
 
 QCoro::Task<> LockScreenState::tryBiometrics() {
-    const ScreenContext ctx = _context();
-    AppLockService *service = _lockService;
-    if (!service || service->lockedUntil()) co_return;
+    const ScreenContext ctx = context();
+    AppLockService &service = _lock();
+    if (service.lockedUntil()) co_return;
     // On success the shell replaces this screen; a refusal shows nothing.
     std::optional<QString> failure;
     try {
-        co_await service->unlockWithBiometrics();
+        co_await service.unlockWithBiometrics();
     } catch (const std::exception &error) {
         failure = withReason(u"Nie udało się odblokować aplikacji."_s, error);
     }
@@ -161,13 +130,12 @@ void LockScreenState::_showFailure(const QString &text) {
 
 void LockScreenState::startTickerIfLockedOut() {
     _ticker.cancel();
-    const AppLockService *service = _lockService;
-    if (!service || !service->lockedUntil() || !_timers) return;
-    _ticker = _timers->periodic(std::chrono::seconds(1), [this] { _onTick(); });
+    if (!_lock().lockedUntil()) return;
+    _ticker = services().timers().periodic(std::chrono::seconds(1), [this] { _onTick(); });
 }
 
 void LockScreenState::_onTick() {
-    if (const AppLockService *service = _lockService; service && !service->lockedUntil()) {
+    if (!_lock().lockedUntil()) {
         _ticker.cancel();
         _errorText.reset();
         _errorFlag = false;
@@ -176,13 +144,11 @@ void LockScreenState::_onTick() {
 }
 
 QCoro::Task<> LockScreenState::onPinCompleted(QString pin) {
-    const ScreenContext ctx = _context();
-    AppLockService *service = _lockService;
-    if (!service) co_return;
+    const ScreenContext ctx = context();
     PinResult result = pinOk;
     std::optional<QString> failure;
     try {
-        result = co_await service->unlockWithPin(pin);
+        result = co_await _lock().unlockWithPin(pin);
     } catch (const std::exception &error) {
         failure = withReason(u"Nie udało się sprawdzić PIN-u."_s, error);
     }
@@ -204,7 +170,8 @@ QCoro::Task<> LockScreenState::onPinCompleted(QString pin) {
 }
 
 QCoro::Task<> LockScreenState::forgotPin() {
-    const ScreenContext ctx = _context();
+    const ScreenContext ctx = context();
+    AppLockService &service = _lock();
     ConfirmOptions options{
         u"Nie pamiętasz PIN-u?"_s,
         u"PIN-u nie da się odzyskać. Możesz usunąć wszystkie dane aplikacji i zacząć od nowa."
@@ -218,14 +185,12 @@ QCoro::Task<> LockScreenState::forgotPin() {
     };
     const bool erase = co_await confirm(ctx, std::move(options));
     if (!erase || !ctx.mounted()) co_return;
-    AsyncCallback *callback = _forgotPinAction;
-    AppLockService *service = _lockService;
     std::optional<QString> failure;
     try {
-        if (callback)
+        if (AsyncCallback *callback = _forgotPinAction)
             co_await callback->run();
-        else if (service)
-            co_await service->resetEverything();
+        else
+            co_await service.resetEverything();
     } catch (const std::exception &error) {
         failure = withReason(u"Nie udało się usunąć danych."_s, error);
     }

@@ -1,17 +1,11 @@
 #include "lock/pin_flow_state.h"
 
+#include "security/app_lock_service.h"
+
 namespace quenvo {
 
-void PinFlowState::setLockService(AppLockService *service) {
-    if (_lockService == service) return;
-    _lockService = service;
-    Q_EMIT changed();
-}
-
-void PinFlowState::setHost(UiHost *host) {
-    if (_host == host) return;
-    _host = host;
-    Q_EMIT changed();
+AppLockService &PinFlowState::_lock() const {
+    return services().lockService();
 }
 
 } // namespace quenvo

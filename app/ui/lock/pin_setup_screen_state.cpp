@@ -1,6 +1,7 @@
 #include "lock/pin_setup_screen_state.h"
 
 #include "core/errors.h"
+#include "security/app_lock_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,7 @@ QCoro::Task<> PinSetupScreenState::onPinCompleted(QString pin) {
         Q_EMIT changed();
         co_return;
     }
-    const ScreenContext ctx(this, _host);
+    const ScreenContext ctx = context();
     // The spinner shows while the PIN is saved, not the failure of an earlier try.
     _message.reset();
     _messageIsError = false;
@@ -64,10 +65,9 @@ QCoro::Task<> PinSetupScreenState::onPinCompleted(QString pin) {
 }
 
 QCoro::Task<> PinSetupScreenState::_finish(QString pin) {
-    const ScreenContext ctx(this, _host);
-    AppLockService *service = _lockService;
-    if (!service) co_return;
-    BiometricAuth &biometrics = service->biometricAuth();
+    const ScreenContext ctx = context();
+    AppLockService &service = _lock();
+    BiometricAuth &biometrics = service.biometricAuth();
     const bool available = co_await biometrics.isAvailable();
     if (available && ctx.mounted()) {
         const QString label = co_await biometrics.label();
@@ -85,10 +85,10 @@ QCoro::Task<> PinSetupScreenState::_finish(QString pin) {
         const bool enable = co_await confirm(ctx, std::move(options));
         if (!ctx.mounted()) co_return;
         // A refused or failed verification simply leaves biometric unlock off.
-        if (enable) co_await service->setBiometricsEnabled(true);
+        if (enable) co_await service.setBiometricsEnabled(true);
         if (!ctx.mounted()) co_return;
     }
-    co_await service->setPin(pin);
+    co_await service.setPin(pin);
 }
 
 } // namespace quenvo

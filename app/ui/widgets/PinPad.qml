@@ -9,7 +9,6 @@ FocusScope {
     id: pad
 
     property string title
-    property int length: 6
     property PinPadOwner owner
     property string message
     property bool messageIsError: false
@@ -34,7 +33,6 @@ FocusScope {
         id: pinState
         owner: pad.owner
         enabled: pad.inputEnabled
-        length: pad.length
     }
 
     Keys.onPressed: (event) => {

@@ -1,5 +1,7 @@
 #include "widgets/pin_pad_state.h"
 
+#include "framework/start_flow.h"
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -29,15 +31,9 @@ void PinPadState::setEnabled(bool enabled) {
     Q_EMIT enabledChanged();
 }
 
-void PinPadState::setLength(int length) {
-    if (_length == length) return;
-    _length = length;
-    Q_EMIT changed();
-}
-
 QString PinPadState::dotsLabel() const {
-    return u"Wpisano "_s + QString::number(enteredCount()) + u" z "_s + QString::number(_length) +
-           u" cyfr"_s;
+    return u"Wpisano "_s + QString::number(enteredCount()) + u" z "_s +
+           QString::number(digitCount) + u" cyfr"_s;
 }
 
 QCoro::Task<> PinPadState::add(QString digit) {
@@ -67,7 +63,7 @@ QCoro::Task<> PinPadState::add(QString digit) {
 
 void PinPadState::press(const QString &digit) {
     // Nobody awaits a button: owners show their own failures in the status line.
-    [[maybe_unused]] auto running = add(digit);
+    startFlow(add(digit));
 }
 
 void PinPadState::backspace() {

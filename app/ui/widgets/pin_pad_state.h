@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/screen_state.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -8,14 +10,14 @@
 
 namespace quenvo {
 
-// Whoever shows a PIN pad: it receives the six digits and decides what they mean.
-class PinPadOwner : public QObject {
+// The screen that shows a PIN pad: it receives the six digits and decides what they mean.
+class PinPadOwner : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A screen state owns the pad")
 
 public:
-    using QObject::QObject;
+    using ScreenState::ScreenState;
     // The pad's onCompleted: runs while the pad is busy.
     virtual QCoro::Task<> onPinCompleted(QString pin) = 0;
 };
@@ -27,7 +29,6 @@ class PinPadState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(quenvo::PinPadOwner *owner READ owner WRITE setOwner NOTIFY ownerChanged)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
-    Q_PROPERTY(int length READ length WRITE setLength NOTIFY changed)
     Q_PROPERTY(int enteredCount READ enteredCount NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString dotsLabel READ dotsLabel NOTIFY changed)
@@ -41,8 +42,6 @@ public:
     void setOwner(PinPadOwner *owner);
     bool enabled() const { return _enabled; }
     void setEnabled(bool enabled);
-    int length() const { return _length; }
-    void setLength(int length);
     int enteredCount() const { return int(_digits.size()); }
     bool busy() const { return _busy; }
     // "Wpisano 2 z 6 cyfr"
@@ -69,7 +68,6 @@ Q_SIGNALS:
 private:
     QPointer<PinPadOwner> _owner;
     bool _enabled = true;
-    int _length = digitCount;
     QString _digits;
     bool _busy = false;
     // Changes with every reset, so that a late submission recognises a new stage.

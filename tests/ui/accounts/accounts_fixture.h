@@ -1,12 +1,7 @@
 #pragma once
 
 #include "core/otp_account.h"
-#include "data/account_repository.h"
-#include "services/clipboard_service.h"
-#include "support/fake_clipboard.h"
-#include "support/memory_key_value_store.h"
-#include "support/run_task.h"
-#include "support/virtual_time.h"
+#include "screen_fixture.h"
 
 #include <QList>
 
@@ -28,25 +23,12 @@ inline OtpAccount hotpAccount(const QString &issuer, const QString &name, qint64
                       OtpAlgorithm::sha1, 6, 30, counter);
 }
 
-// A loaded repository over an in-memory store and a clipboard service over a fake clipboard,
-// both on virtual time.
-struct AccountsFixture {
-    VirtualTime time;
-    MemoryKeyValueStore store;
-    AccountRepository repository{store};
-    FakeClipboard systemClipboard;
-    ClipboardService clipboard{systemClipboard, time, time.clock()};
-
-    explicit AccountsFixture(const QList<OtpAccount> &accounts = {}) {
-        runTask(repository.load());
-        for (const OtpAccount &account : accounts)
-            runTask(repository.add(account, /*allowDuplicate=*/true));
-    }
-
-    std::optional<OtpAccount> stored(const QString &id) const {
-        for (const OtpAccount &account : repository.accounts())
-            if (account.id() == id) return account;
-        return std::nullopt;
+// The services over fakes on virtual time, unlocked, with the account list loaded and holding
+// `accounts`.
+struct AccountsFixture : FakeServices {
+    explicit AccountsFixture(const QList<OtpAccount> &accounts = {})
+        : FakeServices(Start::unlocked) {
+        loadAccounts(accounts);
     }
 };
 

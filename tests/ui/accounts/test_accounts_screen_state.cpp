@@ -32,12 +32,12 @@ const DateTime start = DateTime::fromMicrosecondsSinceEpoch(1'700'000'000'000'00
 
 std::unique_ptr<AccountsScreenState> screenOver(AccountsFixture &f, FakeUiHost &host) {
     auto screen = std::make_unique<AccountsScreenState>();
-    screen->setRepository(&f.repository);
-    screen->setClipboard(&f.clipboard);
-    screen->setHost(&host);
-    screen->setTime(f.time, f.time.clock());
-    screen->start();
+    screen->attach(*f.services, host);
     return screen;
+}
+
+QVariant menuChoice(AccountsScreenState::MenuChoice choice) {
+    return QVariant(int(choice));
 }
 
 QStringList titles(const AccountListModel &model) {
@@ -293,7 +293,7 @@ private Q_SLOTS:
         const OtpAccount account = hotpAccount(u"Bank"_s, u"anna"_s, 1);
         AccountsFixture f({account});
         FakeUiHost host;
-        host.answers.push_back(QVariant(u"copy"_s));
+        host.answers.push_back(menuChoice(AccountsScreenState::MenuChoice::copy));
         auto screen = screenOver(f, host);
         const QString id = f.repository.accounts().first().id();
         runTask(screen->menu(*f.stored(id)));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
         FakeUiHost host;
-        host.answers.push_back(QVariant(u"rename"_s));
+        host.answers.push_back(menuChoice(AccountsScreenState::MenuChoice::rename));
         host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         auto screen = screenOver(f, host);
         const OtpAccount before = f.repository.accounts().first();
@@ -341,7 +341,7 @@ private Q_SLOTS:
 
         QCOMPARE(host.requests.size(), 2);
         const UiHost::Request &dialog = host.requests.at(1);
-        QCOMPARE(dialog.component, UiHost::componentUrl(u"accounts/RenameDialog.qml"_s));
+        QCOMPARE(dialog.component, quenvo::Component::renameDialog);
         QCOMPARE(dialog.properties.value(u"issuer"_s).toString(), u"GitHub"_s);
         QCOMPARE(dialog.properties.value(u"name"_s).toString(), u"jan"_s);
         const OtpAccount after = *f.stored(before.id());
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QFETCH(bool, removed);
         AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
         FakeUiHost host;
-        host.answers.push_back(QVariant(u"delete"_s));
+        host.answers.push_back(menuChoice(AccountsScreenState::MenuChoice::remove));
         host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         auto screen = screenOver(f, host);
         const OtpAccount account = f.repository.accounts().first();
@@ -444,14 +444,13 @@ private Q_SLOTS:
     }
 
     void lockButtonLocks() {
-        quenvo::test::LockFixture lock;
-        QCOMPARE(runTask(lock.service->unlockWithPin(quenvo::test::rightPin)).index(), 0U);
         AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s)});
-        auto screen = screenOver(f, lock.host);
-        screen->setLockService(lock.service.get());
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        QCOMPARE(f.lockService->state(), quenvo::AppLockState::unlocked);
         screen->lockClicked();
-        QCOMPARE(lock.service->state(), quenvo::AppLockState::locked);
-        QVERIFY(lock.host.requests.isEmpty());
+        QCOMPARE(f.lockService->state(), quenvo::AppLockState::locked);
+        QVERIFY(host.requests.isEmpty());
     }
 
     // A flow whose screen is gone by the time the dialog answers changes nothing.

@@ -26,7 +26,6 @@ using quenvo::test::click;
 using quenvo::test::findInWindow;
 using quenvo::test::hotpAccount;
 using quenvo::test::isShown;
-using quenvo::test::PreviewServices;
 using quenvo::test::ScreenHarness;
 using quenvo::test::totpAccount;
 namespace qr_images = quenvo::test::qr_images;
@@ -53,7 +52,6 @@ class TestAccountsViews : public QObject {
 
     std::unique_ptr<ScreenHarness> _harness;
     std::unique_ptr<AccountsFixture> _f;
-    std::unique_ptr<PreviewServices> _lock;
 
     QQuickWindow *window() { return _harness->window(); }
     QQuickItem *item(const QString &name) { return findInWindow(window(), name); }
@@ -66,13 +64,10 @@ class TestAccountsViews : public QObject {
         return quenvo::test::findItem(tile(row), name);
     }
 
-    // The accounts screen over the fixture's repository, on the fixture's virtual time.
-    QQuickItem *showScreen(QVariantMap properties = {}) {
-        properties.insert(u"repository"_s, object(&_f->repository));
-        properties.insert(u"clipboard"_s, object(&_f->clipboard));
-        properties.insert(u"lockService"_s, object(_lock->service.get()));
-        QQuickItem *screen = _harness->show(u"accounts/AccountsScreen.qml"_s, properties);
-        state(screen)->setTime(_f->time, _f->time.clock());
+    // The accounts screen over the fixture's services, on its virtual time.
+    QQuickItem *showScreen(const QVariantMap &properties = {}) {
+        _harness->provide(*_f->services);
+        QQuickItem *screen = _harness->show(quenvo::Component::accountsScreen, properties);
         if (!rowsShown()) qWarning("the rows did not show");
         return screen;
     }
@@ -102,16 +97,12 @@ private Q_SLOTS:
     void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
 
     void init() {
-        _lock = std::make_unique<PreviewServices>(PreviewServices::Start::unlocked);
         _harness = std::make_unique<ScreenHarness>();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(_harness->activate());
     }
     void cleanup() {
         _harness.reset();
         _f.reset();
-        _lock.reset();
     }
     void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
 
@@ -158,7 +149,7 @@ private Q_SLOTS:
         click(window(), item(u"settingsButton"_s));
         QCOMPARE(requested.size(), 1);
         click(window(), item(u"lockButton"_s));
-        QCOMPARE(_lock->service->state(), quenvo::AppLockState::locked);
+        QCOMPARE(_f->lockService->state(), quenvo::AppLockState::locked);
     }
 
     void emptyStateUntilTheFirstAccount() {

@@ -27,12 +27,12 @@ QByteArray screenshotWith(const QString &text) {
     return qr_images::encoded(image, "PNG");
 }
 
-QVariant choice(QStringView name) {
-    return QVariant(name.toString());
-}
+using Choice = quenvo::add_account::Choice;
+using quenvo::Component;
 
-QUrl component(const QString &path) {
-    return UiHost::componentUrl(path);
+// What the sheet's row of `chosen` answers.
+QVariant choice(Choice chosen) {
+    return QVariant(int(chosen));
 }
 
 } // namespace
@@ -41,13 +41,21 @@ class TestAddAccountFlows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void sheetDismissed() {
+    // Closing the sheet without a row, or an answer that names no choice, starts nothing.
+    void sheetWithoutAChoice_data() {
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("dismissed") << QVariant();
+        QTest::newRow("a text") << QVariant(u"paste"_s);
+        QTest::newRow("no such choice") << QVariant(99);
+    }
+    void sheetWithoutAChoice() {
+        QFETCH(QVariant, answer);
         AddFixture f;
-        f.host.answers.push_back(std::nullopt);
+        f.host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 1);
         QCOMPARE(f.host.requests.first().presentation, UiHost::Presentation::sheet);
-        QCOMPARE(f.host.requests.first().component, component(u"add/AddAccountSheet.qml"_s));
+        QCOMPARE(f.host.requests.first().component, Component::addAccountSheet);
         QVERIFY(f.host.notices.isEmpty());
         QVERIFY(f.host.fileRequests.isEmpty());
     }
@@ -70,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(int, accounts);
         AddFixture f;
-        f.host.answers.push_back(choice(quenvo::add_account::image));
+        f.host.answers.push_back(choice(Choice::image));
         f.host.files.push_back(f.file(u"shot.png"_s, bytes));
         // The screen hears when decoding starts and ends; the notice comes after.
         QStringList events;
@@ -100,7 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, cancelled);
         QFETCH(QStringList, notices);
         AddFixture f;
-        f.host.answers.push_back(choice(quenvo::add_account::image));
+        f.host.answers.push_back(choice(Choice::image));
         // A folder cannot be read as a file.
         f.host.files.push_back(cancelled ? std::nullopt : std::optional(f.folder.path()));
         bool decoded = false;
@@ -131,11 +139,11 @@ private Q_SLOTS:
         QFETCH(std::optional<QVariant>, entered);
         QFETCH(QStringList, notices);
         AddFixture f;
-        f.host.answers = {choice(quenvo::add_account::paste), entered};
+        f.host.answers = {choice(Choice::paste), entered};
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 2);
         QCOMPARE(f.host.requests.last().presentation, UiHost::Presentation::dialog);
-        QCOMPARE(f.host.requests.last().component, component(u"add/PasteLinkDialog.qml"_s));
+        QCOMPARE(f.host.requests.last().component, Component::pasteLinkDialog);
         QCOMPARE(f.notices(), notices);
         const bool added = notices.value(0).startsWith(u"Dodano"_s);
         QCOMPARE(f.repository.accounts().size(), added ? 1 : 0);
@@ -161,11 +169,11 @@ private Q_SLOTS:
         QFETCH(QStringList, notices);
         AddFixture f;
         runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
-        f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink), answer};
+        f.host.answers = {choice(Choice::paste), QVariant(bankLink), answer};
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 3);
         const UiHost::Request &dialog = f.host.requests.last();
-        QCOMPARE(dialog.component, component(u"widgets/ConfirmDialog.qml"_s));
+        QCOMPARE(dialog.component, Component::confirmDialog);
         QCOMPARE(dialog.properties.value(u"title"_s).toString(), u"To konto już jest"_s);
         QCOMPARE(dialog.properties.value(u"text"_s).toString(),
                  u"„Bank” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
@@ -190,40 +198,40 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         AddFixture f;
         const OtpAccount account = quenvo::test::accountNamed(issuer, name);
-        f.host.answers = {choice(quenvo::add_account::manual), QVariant::fromValue(account)};
+        f.host.answers = {choice(Choice::manual), QVariant::fromValue(account)};
         runTask(showAddAccountOptions(f.context(), f.repository));
         const UiHost::Request &page = f.host.requests.last();
         QCOMPARE(page.presentation, UiHost::Presentation::page);
-        QCOMPARE(page.component, component(u"add/ManualEntryScreen.qml"_s));
-        QCOMPARE(page.properties.value(u"host"_s).value<QObject *>(), &f.host);
+        QCOMPARE(page.component, Component::manualEntryScreen);
         QCOMPARE(f.notices(), QStringList{notice});
         QCOMPARE(f.repository.accounts(), QList<OtpAccount>{account});
     }
 
     void manualEntryLeft() {
         AddFixture f;
-        f.host.answers = {choice(quenvo::add_account::manual), std::nullopt};
+        f.host.answers = {choice(Choice::manual), std::nullopt};
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 2);
         QVERIFY(f.host.notices.isEmpty());
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
-    void scanAndTransfer() {
+    // Their screens (the camera, receiving from another device) do not exist yet, and the sheet
+    // offers neither: the choice ends the flow without opening anything.
+    void scanAndTransferOpenNothing_data() {
+        QTest::addColumn<Choice>("chosen");
+        QTest::newRow("scan") << Choice::scan;
+        QTest::newRow("transfer") << Choice::transfer;
+    }
+    void scanAndTransferOpenNothing() {
+        QFETCH(Choice, chosen);
         AddFixture f;
-        f.host.answers = {choice(quenvo::add_account::scan), QVariant(bankLink)};
+        f.host.answers = {choice(chosen), QVariant(bankLink)};
         runTask(showAddAccountOptions(f.context(), f.repository));
-        QCOMPARE(f.host.requests.last().component, component(u"add/ScanQrScreen.qml"_s));
-        QCOMPARE(f.notices(), QStringList{u"Dodano: Bank"_s});
-
-        // The transfer screen stores what it receives itself; nothing follows its page.
-        f.host.answers = {choice(quenvo::add_account::transfer), QVariant(bankLink)};
-        runTask(showAddAccountOptions(f.context(), f.repository));
-        const UiHost::Request &page = f.host.requests.last();
-        QCOMPARE(page.component, component(u"transfer/TransferReceiveScreen.qml"_s));
-        QCOMPARE(page.properties.value(u"repository"_s).value<QObject *>(), &f.repository);
-        QCOMPARE(f.notices().size(), 1);
-        QCOMPARE(f.repository.accounts().size(), 1);
+        QCOMPARE(f.host.requests.size(), 1);
+        QVERIFY(f.host.fileRequests.isEmpty());
+        QVERIFY(f.host.notices.isEmpty());
+        QVERIFY(f.repository.accounts().isEmpty());
     }
 
     // The store's own sentence follows ours; the text of an error that is not ours does not.
@@ -244,7 +252,7 @@ private Q_SLOTS:
         AddFixture f;
         if (duplicate) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
         const QMap<QString, QString> before = f.store.entries;
-        f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink), QVariant(true)};
+        f.host.answers = {choice(Choice::paste), QVariant(bankLink), QVariant(true)};
         // A duplicate is refused before anything is written: the write that fails is Dodaj's.
         if (storeSentence)
             f.store.failNext(Operation::write);
@@ -266,7 +274,6 @@ private Q_SLOTS:
         QTest::newRow("decoding") << u"decoding"_s << 0;
         QTest::newRow("paste dialog") << u"paste"_s << 0;
         QTest::newRow("manual page") << u"manual"_s << 0;
-        QTest::newRow("scan page") << u"scan"_s << 0;
         QTest::newRow("duplicate dialog") << u"duplicate"_s << 1;
         // What was being stored is stored; only the notice is left out.
         QTest::newRow("store") << u"store"_s << 1;
@@ -277,27 +284,27 @@ private Q_SLOTS:
         AddFixture f;
         const QString image = f.file(u"shot.png"_s, screenshotWith(bankLink));
         if (wait == u"duplicate"_s) runTask(f.repository.add(quenvo::OtpAuthUri::parse(bankLink)));
-        if (wait == u"file"_s) f.host.answers = {choice(quenvo::add_account::image)};
+        if (wait == u"file"_s) f.host.answers = {choice(Choice::image)};
         if (wait == u"decoding"_s) {
-            f.host.answers = {choice(quenvo::add_account::image)};
+            f.host.answers = {choice(Choice::image)};
             f.host.files.push_back(image);
         }
         // The screen goes away while the worker decodes.
         auto decodingChanged = [&f, wait](bool decoding) {
             if (decoding && wait == u"decoding"_s) f.screen.reset();
         };
-        if (wait == u"paste"_s || wait == u"manual"_s || wait == u"scan"_s)
-            f.host.answers = {choice(wait)};
+        if (wait == u"paste"_s) f.host.answers = {choice(Choice::paste)};
+        if (wait == u"manual"_s) f.host.answers = {choice(Choice::manual)};
         if (wait == u"duplicate"_s || wait == u"store"_s)
-            f.host.answers = {choice(quenvo::add_account::paste), QVariant(bankLink)};
+            f.host.answers = {choice(Choice::paste), QVariant(bankLink)};
         if (wait == u"store"_s) f.store.hold(Operation::write);
 
         auto flow = showAddAccountOptions(f.context(), f.repository, decodingChanged);
         const qsizetype requests = f.host.requests.size();
         if (wait != u"decoding"_s) f.screen.reset();
-        if (wait == u"sheet"_s) f.host.answer(choice(quenvo::add_account::paste));
+        if (wait == u"sheet"_s) f.host.answer(choice(Choice::paste));
         if (wait == u"file"_s) f.host.answerFile(image);
-        if (wait == u"paste"_s || wait == u"scan"_s) f.host.answer(QVariant(bankLink));
+        if (wait == u"paste"_s) f.host.answer(QVariant(bankLink));
         if (wait == u"manual"_s)
             f.host.answer(QVariant::fromValue(quenvo::test::accountNamed(u"Bank"_s, {})));
         if (wait == u"duplicate"_s) f.host.answer(QVariant(true));

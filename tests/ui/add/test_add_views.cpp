@@ -17,9 +17,9 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using quenvo::Component;
 using quenvo::OtpAccount;
 using quenvo::ScreenContext;
-using quenvo::UiHost;
 using quenvo::test::click;
 using quenvo::test::findInWindow;
 using quenvo::test::isShown;
@@ -134,7 +134,7 @@ private Q_SLOTS:
         _harness = std::make_unique<ScreenHarness>();
         _screen = std::make_unique<QObject>();
         _harness->showPad();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QVERIFY(_harness->activate());
     }
     void cleanup() {
         _screen.reset();
@@ -143,9 +143,7 @@ private Q_SLOTS:
 
     void sheetRows() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showSheet(context(), UiHost::componentUrl(u"add/AddAccountSheet.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showSheet(context(), Component::addAccountSheet, {}), answer);
         QTRY_VERIFY(isShown(item(u"option_manual"_s)));
         const QStringList expected{u"Kod QR z obrazu"_s, u"Wklej link otpauth://"_s,
                                    u"Wpisz klucz ręcznie"_s};
@@ -175,15 +173,14 @@ private Q_SLOTS:
                         .toBool());
         click(window(), item(u"option_paste"_s));
         QTRY_VERIFY(answer->done);
-        QCOMPARE(answer->value, std::optional<QVariant>(u"paste"_s));
+        QCOMPARE(quenvo::choiceOf<quenvo::add_account::Choice>(answer->value),
+                 std::optional(quenvo::add_account::Choice::paste));
     }
 
     void pasteDialog() {
         QGuiApplication::clipboard()->setText(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP"_s);
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showDialog(context(), UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
         QTRY_VERIFY(hasFocus(u"linkField"_s));
         QCOMPARE(text(item(u"dialogTitle"_s)), u"Wklej link"_s);
         QCOMPARE(item(u"linkField"_s)->property("placeholderText").toString(),
@@ -215,9 +212,7 @@ private Q_SLOTS:
 
     void pasteDialogCancelled() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow = keep(
-            quenvo::showDialog(context(), UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {}),
-            answer);
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
         QTRY_VERIFY(hasFocus(u"linkField"_s));
         typeText(window(), u"otpauth://"_s);
         QTest::keyClick(window(), Qt::Key_Escape);
@@ -227,11 +222,7 @@ private Q_SLOTS:
 
     void manualEntry() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        const QVariantMap properties{{u"host"_s, QVariant::fromValue<QObject *>(_harness->host())}};
-        auto flow =
-            keep(quenvo::push(context(), UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s),
-                              properties),
-                 answer);
+        auto flow = keep(quenvo::push(context(), Component::manualEntryScreen, {}), answer);
         QTRY_VERIFY(isShown(item(u"serviceFieldInput"_s)));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         // "Serwis" takes what is typed from the start, while the page is still sliding in.
@@ -322,7 +313,7 @@ private Q_SLOTS:
 
     // What a screen reader is told of the controls of the form.
     void manualEntryNames() {
-        QQuickItem *screen = _harness->pushOnTop(u"add/ManualEntryScreen.qml"_s);
+        QQuickItem *screen = _harness->pushOnTop(quenvo::Component::manualEntryScreen);
         screen->property("screenState").value<QObject *>()->setProperty("advancedOpen", true);
         QTRY_VERIFY(isShown(item(u"hotpSegment"_s)));
         const QList<std::pair<QString, QString>> names{
@@ -359,7 +350,7 @@ private Q_SLOTS:
         QFETCH(qreal, formWidth);
         window()->setWidth(windowWidth);
         QTRY_COMPARE(window()->contentItem()->width(), qreal(windowWidth));
-        _harness->pushOnTop(u"add/ManualEntryScreen.qml"_s);
+        _harness->pushOnTop(quenvo::Component::manualEntryScreen);
         QTRY_VERIFY(isShown(item(u"serviceFieldInput"_s)));
         const auto rect = [this](const QString &name) {
             QQuickItem *found = item(name);
@@ -377,10 +368,7 @@ private Q_SLOTS:
 
     void manualEntryBack() {
         auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
-        auto flow =
-            keep(quenvo::push(context(), UiHost::componentUrl(u"add/ManualEntryScreen.qml"_s),
-                              {{u"host"_s, QVariant::fromValue<QObject *>(_harness->host())}}),
-                 answer);
+        auto flow = keep(quenvo::push(context(), Component::manualEntryScreen, {}), answer);
         QTRY_VERIFY(isShown(item(u"backButton"_s)));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         QTRY_VERIFY(!stack->property("busy").toBool());
@@ -398,7 +386,8 @@ private Q_SLOTS:
             QFile(folder.filePath(name)).open(QIODevice::WriteOnly);
         auto picked = std::make_shared<Answer<std::optional<QString>>>();
         auto pick = keep(
-            _harness->host()->pickFile({u"png"_s, u"gif"_s}, UiHost::FileKind::qrImage), picked);
+            _harness->host()->pickFile({u"png"_s, u"gif"_s}, quenvo::UiHost::FileKind::qrImage),
+            picked);
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
         QCOMPARE(dialog->property("nameFilters").toStringList(),
@@ -502,9 +491,9 @@ private Q_SLOTS:
                 ? keep(_harness->host()->saveFile(u"konta.quenvoauth"_s), chosen)
             : dialog == int(Dialog::qrImage)
                 ? keep(_harness->host()->pickFile(quenvo::add_account::imageExtensions(),
-                                                  UiHost::FileKind::qrImage),
+                                                  quenvo::UiHost::FileKind::qrImage),
                        chosen)
-                : keep(_harness->host()->pickFile({}, UiHost::FileKind::file), chosen);
+                : keep(_harness->host()->pickFile({}, quenvo::UiHost::FileKind::file), chosen);
         QObject *shown = nullptr;
         QTRY_VERIFY((shown = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
         QCOMPARE(shown->property("title").toString(), title);

@@ -1,6 +1,7 @@
 #include "add/manual_entry_screen_state.h"
 #include "core/base32.h"
 #include "core/otp_account.h"
+#include "support/fake_services.h"
 #include "support/fake_ui_host.h"
 
 #include <QSignalSpy>
@@ -23,18 +24,15 @@ const QString badKey = u"Klucz może zawierać tylko litery A–Z i cyfry 2–7"
 const QString badCounter = u"Podaj liczbę 0 lub większą"_s;
 
 struct Screen {
+    quenvo::test::FakeServices services;
     FakeUiHost host;
     std::unique_ptr<ManualEntryScreenState> state = std::make_unique<ManualEntryScreenState>();
-    std::unique_ptr<QSignalSpy> saved;
 
-    Screen() {
-        state->setHost(&host);
-        saved = std::make_unique<QSignalSpy>(state.get(), &ManualEntryScreenState::saved);
-    }
+    Screen() { state->attach(*services.services, host); }
     // The account the screen closed with, none when it stayed.
     std::optional<OtpAccount> result() const {
-        if (saved->isEmpty()) return std::nullopt;
-        const QVariant value = saved->first().first();
+        if (host.screenAnswers.isEmpty() || !host.screenAnswers.first()) return std::nullopt;
+        const QVariant &value = *host.screenAnswers.first();
         if (value.metaType() != QMetaType::fromType<OtpAccount>()) return std::nullopt;
         return *static_cast<const OtpAccount *>(value.constData());
     }
@@ -90,7 +88,7 @@ private Q_SLOTS:
 
         // A second press before the page has gone answers nothing more.
         s.state->save();
-        QCOMPARE(s.saved->size(), 1);
+        QCOMPARE(s.host.screenAnswers.size(), 1);
         QCOMPARE(s.host.closedScreens.size(), 1);
     }
 
@@ -125,7 +123,7 @@ private Q_SLOTS:
         s.state->save();
         QCOMPARE(s.state->accountError(), accountError);
         QCOMPARE(s.state->keyError(), keyError);
-        QVERIFY(s.saved->isEmpty());
+        QVERIFY(s.host.screenAnswers.isEmpty());
         QVERIFY(s.host.closedScreens.isEmpty());
         QVERIFY(s.host.notices.isEmpty());
         QCOMPARE(s.state->key(), key);
@@ -180,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(!changed.isEmpty(), messagesLeft != all);
         s.state->save();
         QCOMPARE(messages(), messagesAfterSave);
-        QVERIFY(s.saved->isEmpty());
+        QVERIFY(!s.result());
     }
 
     // The counter with the type and the section as they are when saving.
@@ -229,7 +227,7 @@ private Q_SLOTS:
             QVERIFY(s.host.notices.isEmpty());
             return;
         }
-        QVERIFY(s.saved->isEmpty());
+        QVERIFY(s.host.screenAnswers.isEmpty());
         QVERIFY(s.host.closedScreens.isEmpty());
         QCOMPARE(s.state->counter(), counter);
         if (outcome == badCounter) {
@@ -290,7 +288,8 @@ private Q_SLOTS:
         s.state->back();
         QCOMPARE(s.host.closedScreens, QList<QObject *>{s.state.get()});
         s.state->save();
-        QVERIFY(s.saved->isEmpty());
+        // Left without an answer; a save afterwards answers nothing more.
+        QCOMPARE(s.host.screenAnswers, QList<std::optional<QVariant>>{std::nullopt});
     }
 };
 

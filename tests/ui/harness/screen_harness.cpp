@@ -1,12 +1,10 @@
 #include "screen_harness.h"
 
-#include "framework/ui_host.h"
-#include "security/app_lock_service.h"
-#include "security/pin_hasher.h"
 #include "support/run_task.h"
 
 #include <QQmlComponent>
 #include <QQmlFileSelector>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -43,14 +41,22 @@ Theme *ScreenHarness::theme() {
     return _engine.singletonInstance<Theme *>(qmlTypeId("Quenvo.Ui", 1, 0, "Theme"));
 }
 
-QQuickItem *ScreenHarness::show(const QString &path, QVariantMap properties) {
-    properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
-    return _push(UiHost::componentUrl(path), properties);
+bool ScreenHarness::activate() {
+    if (!QTest::qWaitForWindowExposed(_window)) return false;
+    _window->requestActivate();
+    return QTest::qWaitForWindowActive(_window);
 }
 
-QQuickItem *ScreenHarness::pushOnTop(const QString &path, QVariantMap properties) {
-    properties.insert(u"host"_s, QVariant::fromValue<QObject *>(host()));
-    return _push(UiHost::componentUrl(path), properties, "pushScreen");
+void ScreenHarness::provide(AppServices &services) {
+    AppServices::provide(_engine, services);
+}
+
+QQuickItem *ScreenHarness::show(Component page, const QVariantMap &properties) {
+    return _push(componentUrl(page), properties);
+}
+
+QQuickItem *ScreenHarness::pushOnTop(Component page, const QVariantMap &properties) {
+    return _push(componentUrl(page), properties, "pushScreen");
 }
 
 QQuickItem *ScreenHarness::pushOnTop(const QUrl &url, const QVariantMap &properties) {
@@ -71,22 +77,7 @@ QQuickItem *ScreenHarness::_push(const QUrl &url, const QVariantMap &properties,
     return shown;
 }
 
-PreviewServices::PreviewServices(Start start, bool biometricsOn) {
-    if (start != Start::firstStart) {
-        const PinHash hash = runTask(PinHasher(1000).hash(previewPin));
-        store.entries.insert(StoreKeys::lockPin, QString::fromUtf8(json::dump(hash.toJson())));
-    }
-    if (biometricsOn) store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
-    service = std::make_unique<AppLockService>(store, biometrics);
-    runTask(service->init());
-    if (start == Start::unlocked) runTask(service->unlockWithPin(previewPin));
-}
-
-PreviewServices::~PreviewServices() = default;
-
-PreviewAccounts::PreviewAccounts(bool empty) {
-    runTask(repository.load());
-    if (empty) return;
+void addSampleAccounts(FakeServices &services) {
     const QByteArray secret = QByteArrayLiteral("12345678901234567890");
     struct Sample {
         QString issuer;
@@ -105,7 +96,7 @@ PreviewAccounts::PreviewAccounts(bool empty) {
     for (const Sample &sample : samples) {
         OtpAccount account(OtpAccount::newId(), sample.issuer, sample.name, secret, sample.type,
                            OtpAlgorithm::sha1, sample.digits, 30, 0);
-        runTask(repository.add(std::move(account)));
+        runTask(services.repository.add(std::move(account)));
     }
 }
 

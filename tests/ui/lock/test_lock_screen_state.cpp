@@ -10,10 +10,10 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using quenvo::AppLockState;
 using quenvo::LockScreenState;
-using quenvo::test::LockFixture;
 using Operation = quenvo::test::MemoryKeyValueStore::Operation;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
+using quenvo::test::ScreenFixture;
 using quenvo::test::wrongPin;
 namespace StoreKeys = quenvo::StoreKeys;
 
@@ -35,18 +35,14 @@ std::exception_ptr lockedStoreError() {
     return std::make_exception_ptr(quenvo::StateError(lockedStore));
 }
 
-struct LockScreenFixture : LockFixture {
+struct LockScreenFixture : ScreenFixture {
     std::unique_ptr<LockScreenState> screen;
 
     explicit LockScreenFixture(bool biometricsOn = false)
-        : LockFixture(true, biometricsOn) {}
+        : ScreenFixture(true, biometricsOn) {}
 
     LockScreenState &open() {
-        screen = std::make_unique<LockScreenState>();
-        screen->setTime(time, time.clock());
-        screen->setHost(&host);
-        screen->setLockService(service.get());
-        screen->open();
+        screen = ScreenFixture::open<LockScreenState>();
         return *screen;
     }
 };
@@ -98,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(!screen.isTickerRunning());
 
         runTask(screen.onPinCompleted(rightPin));
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     void lockoutRoundsAsTheCountdownShows_data() {
@@ -119,7 +115,7 @@ private Q_SLOTS:
         f.store.entries.insert(
             StoreKeys::lockFailures,
             quenvo::test::failuresEntry(7, f.time.now().addMicroseconds(millisecondsLeft * 1000)));
-        f.start();
+        f.restart();
         LockScreenState &screen = f.open();
         QCOMPARE(screen.lockoutMessage(), lockoutPrefix + remaining + u"."_s);
     }
@@ -130,7 +126,7 @@ private Q_SLOTS:
         f.store.entries.insert(
             StoreKeys::lockFailures,
             quenvo::test::failuresEntry(7, f.time.now().addMicroseconds(119'500'000)));
-        f.start();
+        f.restart();
         LockScreenState &screen = f.open();
         screen.firstFrameDrawn();
         QVERIFY(f.biometrics.prompts.isEmpty());
@@ -156,7 +152,7 @@ private Q_SLOTS:
     void damagedRecordExplainsTheLongLockout() {
         LockScreenFixture f;
         f.store.entries.insert(StoreKeys::lockFailures, u"{\"count\":\"five\"}"_s);
-        f.start();
+        f.restart();
         LockScreenState &screen = f.open();
         QVERIFY(!screen.padEnabled());
         f.time.advance(1ms);
@@ -184,7 +180,7 @@ private Q_SLOTS:
         LockScreenState &screen = f.open();
         f.store.failNext(Operation(failing), lockedStoreError());
         runTask(screen.onPinCompleted(pin));
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QCOMPARE(screen.padMessage(), u"Nie udało się sprawdzić PIN-u. "_s + lockedStore);
         QVERIFY(screen.padMessageIsError());
         QVERIFY(screen.padEnabled());
@@ -192,7 +188,7 @@ private Q_SLOTS:
         runTask(screen.onPinCompleted(wrongPin));
         QVERIFY(screen.padMessage().startsWith(u"Błędny PIN."_s));
         runTask(screen.onPinCompleted(rightPin));
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     // The wrong PIN that begins a lock-out is counted even though the store failed: the
@@ -221,9 +217,9 @@ private Q_SLOTS:
         screen.firstFrameDrawn();
         QTRY_COMPARE(screen.padMessage(), u"Nie udało się odblokować aplikacji. "_s + lockedStore);
         QVERIFY(screen.padMessageIsError());
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         screen.biometricsClicked();
-        QTRY_COMPARE(f.service->state(), AppLockState::unlocked);
+        QTRY_COMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     // "Usuń wszystko" with a store that cannot erase: nothing is lost, and the screen says so,
@@ -242,12 +238,13 @@ private Q_SLOTS:
         if (lockedOut) {
             f.store.entries.insert(StoreKeys::lockFailures,
                                    quenvo::test::failuresEntry(5, f.time.now().addSeconds(30)));
-            f.start();
+            f.restart();
         }
         f.store.entries.insert(StoreKeys::accounts, u"[]"_s);
         const auto before = f.store.entries;
         int runs = 0;
-        quenvo::FunctionCallback action([&runs, &f] { return countAndReset(runs, *f.service); });
+        quenvo::FunctionCallback action(
+            [&runs, &f] { return countAndReset(runs, *f.lockService); });
         LockScreenState &screen = f.open();
         if (ownersAction) screen.setForgotPinAction(&action);
         f.host.answers.push_back(QVariant(true));
@@ -255,7 +252,7 @@ private Q_SLOTS:
         runTask(screen.forgotPin());
 
         QCOMPARE(runs, ownersAction ? 1 : 0);
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QCOMPARE(f.store.entries, before);
         const QString failure = u"Nie udało się usunąć danych. "_s + lockedStore;
         QVERIFY(screen.padMessageIsError());
@@ -286,7 +283,7 @@ private Q_SLOTS:
         QVERIFY(dialog.properties.value(u"destructive"_s).toBool());
         QVERIFY(dialog.dismissible);
 
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
         QVERIFY(f.store.entries.isEmpty());
     }
 
@@ -301,7 +298,7 @@ private Q_SLOTS:
         f.host.answers.push_back(answer.isValid() ? std::optional(answer) : std::nullopt);
         const auto before = f.store.entries;
         runTask(f.open().forgotPin());
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QCOMPARE(f.store.entries, before);
     }
 
@@ -310,12 +307,13 @@ private Q_SLOTS:
         f.host.answers.push_back(QVariant(true));
         int runs = 0;
         // The lambda only starts the coroutine; the coroutine itself takes no captures.
-        quenvo::FunctionCallback action([&runs, &f] { return countAndReset(runs, *f.service); });
+        quenvo::FunctionCallback action(
+            [&runs, &f] { return countAndReset(runs, *f.lockService); });
         LockScreenState &screen = f.open();
         screen.setForgotPinAction(&action);
         runTask(screen.forgotPin());
         QCOMPARE(runs, 1);
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
     }
 
     void screenGoneWhileDialogOpen() {
@@ -325,7 +323,7 @@ private Q_SLOTS:
         f.screen.reset();
         f.host.answer(QVariant(true));
         runTask(std::move(flow));
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QVERIFY(f.store.entries.contains(StoreKeys::lockPin));
     }
 
@@ -334,7 +332,7 @@ private Q_SLOTS:
         auto attempt = f.open().onPinCompleted(wrongPin);
         f.screen.reset();
         runTask(std::move(attempt));
-        QCOMPARE(f.service->failureCount(), 1);
+        QCOMPARE(f.lockService->failureCount(), 1);
     }
 
     void biometricsOncePerAppearance() {
@@ -348,7 +346,7 @@ private Q_SLOTS:
         screen.firstFrameDrawn();
         screen.firstFrameDrawn();
         QCOMPARE(f.biometrics.prompts.size(), 1);
-        QCOMPARE(f.service->state(), AppLockState::locked);
+        QCOMPARE(f.lockService->state(), AppLockState::locked);
         QVERIFY(screen.padEnabled());
         QCOMPARE(screen.padMessage(), QString());
 
@@ -356,7 +354,7 @@ private Q_SLOTS:
         f.biometrics.verifies = true;
         screen.biometricsClicked();
         QCOMPARE(f.biometrics.prompts.size(), 2);
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     void biometricLabelBeforeItIsKnown() {

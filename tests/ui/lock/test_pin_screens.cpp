@@ -11,23 +11,16 @@ using quenvo::AppLockState;
 using quenvo::ChangePinScreenState;
 using quenvo::PinOk;
 using quenvo::PinSetupScreenState;
-using quenvo::test::LockFixture;
 using quenvo::test::MemoryKeyValueStore;
 using Operation = MemoryKeyValueStore::Operation;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
+using quenvo::test::ScreenFixture;
 namespace StoreKeys = quenvo::StoreKeys;
 
 namespace {
 
 const QString tooSimple = u"Ten PIN jest zbyt prosty. Wybierz inny."_s;
-
-template<typename State> std::unique_ptr<State> screenOver(LockFixture &f) {
-    auto screen = std::make_unique<State>();
-    screen->setLockService(f.service.get());
-    screen->setHost(&f.host);
-    return screen;
-}
 
 } // namespace
 
@@ -61,8 +54,8 @@ private Q_SLOTS:
         QCOMPARE(PinSetupScreenState::isTrivial(pin), trivial);
 
         if (!trivial) return;
-        LockFixture f(/*withPin=*/false);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        ScreenFixture f(/*withPin=*/false);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(pin));
         QCOMPARE(screen->stage(), 0);
         QCOMPARE(screen->padTitle(), u"Ustaw PIN"_s);
@@ -71,9 +64,9 @@ private Q_SLOTS:
     }
 
     void setupStages() {
-        LockFixture f(/*withPin=*/false);
+        ScreenFixture f(/*withPin=*/false);
         f.biometrics.available = false;
-        auto screen = screenOver<PinSetupScreenState>(f);
+        auto screen = f.open<PinSetupScreenState>();
         QCOMPARE(screen->padTitle(), u"Ustaw PIN"_s);
         runTask(screen->onPinCompleted(u"111111"_s));
         QCOMPARE(screen->message(), tooSimple);
@@ -94,10 +87,10 @@ private Q_SLOTS:
         runTask(screen->onPinCompleted(u"246810"_s));
         // No verification on this device: no dialog, unlocked at once.
         QVERIFY(f.host.requests.isEmpty());
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
-        QVERIFY(!f.service->biometricsEnabled());
-        f.service->lock();
-        QCOMPARE(runTask(f.service->unlockWithPin(u"246810"_s)), quenvo::PinResult(PinOk{}));
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
+        QVERIFY(!f.lockService->biometricsEnabled());
+        f.lockService->lock();
+        QCOMPARE(runTask(f.lockService->unlockWithPin(u"246810"_s)), quenvo::PinResult(PinOk{}));
     }
 
     void biometricOffer_data() {
@@ -112,10 +105,10 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         QFETCH(bool, verifies);
         QFETCH(bool, enabled);
-        LockFixture f(/*withPin=*/false);
+        ScreenFixture f(/*withPin=*/false);
         f.biometrics.verifies = verifies;
         f.host.answers.push_back(answer);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(u"246810"_s));
         runTask(screen->onPinCompleted(u"246810"_s));
 
@@ -132,8 +125,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.biometrics.prompts,
                  answer.toBool() ? QStringList{u"Włącz odblokowanie biometrią"_s} : QStringList{});
-        QCOMPARE(f.service->biometricsEnabled(), enabled);
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->biometricsEnabled(), enabled);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
     }
 
     // A store that fails the write keeps the second stage and says why; the same PIN again
@@ -145,10 +138,10 @@ private Q_SLOTS:
     }
     void setupStoreFails() {
         QFETCH(bool, biometrics);
-        LockFixture f(/*withPin=*/false);
+        ScreenFixture f(/*withPin=*/false);
         f.biometrics.available = biometrics;
         f.host.answers = {QVariant(true), QVariant(true)};
-        auto screen = screenOver<PinSetupScreenState>(f);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(u"246810"_s));
         f.store.failNext(Operation::write);
         runTask(screen->onPinCompleted(u"246810"_s));
@@ -157,17 +150,17 @@ private Q_SLOTS:
         QCOMPARE(screen->message(),
                  u"Nie udało się zapisać PIN-u. "_s + MemoryKeyValueStore::failure);
         QVERIFY(screen->messageIsError());
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
         QVERIFY(!f.store.entries.contains(StoreKeys::lockPin));
 
         runTask(screen->onPinCompleted(u"246810"_s));
-        QCOMPARE(f.service->state(), AppLockState::unlocked);
-        QCOMPARE(f.service->biometricsEnabled(), biometrics);
+        QCOMPARE(f.lockService->state(), AppLockState::unlocked);
+        QCOMPARE(f.lockService->biometricsEnabled(), biometrics);
     }
 
     void setupScreenGoneDuringOffer() {
-        LockFixture f(/*withPin=*/false);
-        auto screen = screenOver<PinSetupScreenState>(f);
+        ScreenFixture f(/*withPin=*/false);
+        auto screen = f.open<PinSetupScreenState>();
         runTask(screen->onPinCompleted(u"246810"_s));
         auto flow = screen->onPinCompleted(u"246810"_s);
         QCOMPARE(f.host.waitingCount(), 1);
@@ -175,15 +168,15 @@ private Q_SLOTS:
         f.host.answer(QVariant(true));
         runTask(std::move(flow));
         // A flow whose screen is gone ends without setting anything.
-        QCOMPARE(f.service->state(), AppLockState::needsSetup);
+        QCOMPARE(f.lockService->state(), AppLockState::needsSetup);
         QVERIFY(f.store.entries.isEmpty());
         QVERIFY(f.biometrics.prompts.isEmpty());
     }
 
     void changeWithWrongCurrentPin() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         QCOMPARE(screen->padTitle(), u"Wpisz obecny PIN"_s);
         runTask(screen->onPinCompleted(u"999999"_s));
         QCOMPARE(screen->stage(), 1);
@@ -196,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(screen->padTitle(), u"Wpisz obecny PIN"_s);
         QCOMPARE(screen->message(), u"Obecny PIN jest błędny."_s);
         QVERIFY(screen->messageIsError());
-        QCOMPARE(f.service->failureCount(), 0);
+        QCOMPARE(f.lockService->failureCount(), 0);
         QVERIFY(f.host.closedScreens.isEmpty());
 
         // The next current PIN clears the message.
@@ -206,9 +199,9 @@ private Q_SLOTS:
     }
 
     void changeWithMismatchingRepetition() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         const QString mismatch = u"PIN-y się różnią. Wpisz nowy PIN jeszcze raz."_s;
         runTask(screen->onPinCompleted(rightPin));
         runTask(screen->onPinCompleted(u"246810"_s));
@@ -228,17 +221,17 @@ private Q_SLOTS:
         QCOMPARE(f.host.notices.first().message, u"PIN zmieniony"_s);
         QCOMPARE(f.host.notices.first().duration, quenvo::noticeDuration);
 
-        f.service->lock();
-        QCOMPARE(runTask(f.service->unlockWithPin(rightPin)),
+        f.lockService->lock();
+        QCOMPARE(runTask(f.lockService->unlockWithPin(rightPin)),
                  quenvo::PinResult(quenvo::PinWrong{4}));
-        QCOMPARE(runTask(f.service->unlockWithPin(u"111111"_s)), quenvo::PinResult(PinOk{}));
+        QCOMPARE(runTask(f.lockService->unlockWithPin(u"111111"_s)), quenvo::PinResult(PinOk{}));
     }
 
     void changeStoreFails() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
         const QString before = f.store.entries.value(StoreKeys::lockPin);
-        auto screen = screenOver<ChangePinScreenState>(f);
+        auto screen = f.open<ChangePinScreenState>();
         runTask(screen->onPinCompleted(rightPin));
         runTask(screen->onPinCompleted(u"246810"_s));
         f.store.failNext(Operation::write);
@@ -257,9 +250,9 @@ private Q_SLOTS:
     }
 
     void changeScreenGoneDuringCheck() {
-        LockFixture f;
-        runTask(f.service->unlockWithPin(rightPin));
-        auto screen = screenOver<ChangePinScreenState>(f);
+        ScreenFixture f;
+        runTask(f.lockService->unlockWithPin(rightPin));
+        auto screen = f.open<ChangePinScreenState>();
         runTask(screen->onPinCompleted(rightPin));
         runTask(screen->onPinCompleted(u"246810"_s));
         auto flow = screen->onPinCompleted(u"246810"_s);

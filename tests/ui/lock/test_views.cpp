@@ -12,14 +12,15 @@
 
 using namespace Qt::StringLiterals;
 using quenvo::AppLockState;
+using quenvo::Component;
 using quenvo::PinPadOwner;
 using quenvo::test::click;
+using quenvo::test::FakeServices;
 using quenvo::test::findInWindow;
 using quenvo::test::isShown;
-using quenvo::test::previewPin;
-using quenvo::test::PreviewServices;
+using quenvo::test::rightPin;
 using quenvo::test::ScreenHarness;
-using Start = PreviewServices::Start;
+using Start = FakeServices::Start;
 namespace StoreKeys = quenvo::StoreKeys;
 
 namespace {
@@ -53,20 +54,29 @@ class TestViews : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScreenHarness> _harness;
+    // Outlives the screens shown over it.
+    std::unique_ptr<FakeServices> _services;
 
     QQuickWindow *window() { return _harness->window(); }
     QQuickItem *item(const QString &name) { return findInWindow(window(), name); }
+    // The services of the screens this test shows.
+    FakeServices &start(Start how, bool biometricsOn = false) {
+        _services = std::make_unique<FakeServices>(how, biometricsOn);
+        _harness->provide(*_services->services);
+        return *_services;
+    }
 
 private Q_SLOTS:
     void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
 
     void init() {
         _harness = std::make_unique<ScreenHarness>();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        QVERIFY(_harness->activate());
     }
-    void cleanup() { _harness.reset(); }
+    void cleanup() {
+        _harness.reset();
+        _services.reset();
+    }
     void cleanupTestCase() { quenvo::test::joinWorkerThreads(); }
 
     void padButtonsReachOwnerOnce() {
@@ -104,9 +114,8 @@ private Q_SLOTS:
     }
 
     void lockScreenUnlocksWithKeys() {
-        PreviewServices services(Start::locked);
-        _harness->show(u"lock/LockScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
+        FakeServices &services = start(Start::locked);
+        _harness->show(Component::lockScreen);
         QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz PIN"_s);
         QCOMPARE(text(window(), u"forgotPinButton"_s), u"Nie pamiętam PIN-u"_s);
         QVERIFY(!item(u"biometricButton"_s));
@@ -125,18 +134,17 @@ private Q_SLOTS:
         QVERIFY(item(u"forgotPinButton"_s)->hasActiveFocus());
         QTest::keyClick(window(), Qt::Key_Tab);
         QVERIFY(item(u"pinPad"_s)->hasActiveFocus());
-        typeKeys(window(), previewPin);
-        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+        typeKeys(window(), rightPin);
+        QTRY_COMPARE(services.lockService->state(), AppLockState::unlocked);
     }
 
     void lockScreenDuringLockout() {
-        PreviewServices services(Start::locked, /*biometricsOn=*/true);
+        FakeServices &services = start(Start::locked, /*biometricsOn=*/true);
         services.store.entries.insert(
             StoreKeys::lockFailures,
-            quenvo::test::failuresEntry(7, quenvo::DateTime::now().addSeconds(100)));
-        quenvo::test::runTask(services.service->init());
-        _harness->show(u"lock/LockScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
+            quenvo::test::failuresEntry(7, services.time.now().addSeconds(100)));
+        quenvo::test::runTask(services.lockService->init());
+        _harness->show(Component::lockScreen);
 
         QVERIFY(text(window(), u"statusMessage"_s)
                     .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 2\u00a0min."_s));
@@ -155,13 +163,14 @@ private Q_SLOTS:
     }
 
     void lockScreenExplainsADamagedRecord() {
-        PreviewServices services(Start::locked);
+        FakeServices &services = start(Start::locked);
         services.store.entries.insert(StoreKeys::lockFailures, u"not json"_s);
-        quenvo::test::runTask(services.service->init());
-        _harness->show(u"lock/LockScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
-        QVERIFY(text(window(), u"statusMessage"_s)
-                    .startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 60\u00a0min."_s));
+        quenvo::test::runTask(services.lockService->init());
+        _harness->show(Component::lockScreen);
+        // The hour-long pause, in whole minutes as the countdown rounds them.
+        const QString countdown = text(window(), u"statusMessage"_s);
+        QVERIFY(countdown.startsWith(u"Zbyt wiele błędnych prób. Spróbuj ponownie za 6"_s));
+        QVERIFY(countdown.endsWith(u"\u00a0min."_s));
         QVERIFY(isShown(item(u"statusDetail"_s)));
         QCOMPARE(text(window(), u"statusDetail"_s),
                  u"Zapisany licznik prób był uszkodzony, dlatego blokada trwa dłużej."_s);
@@ -173,10 +182,9 @@ private Q_SLOTS:
     }
 
     void lockScreenOffersBiometricsOnce() {
-        PreviewServices services(Start::locked, /*biometricsOn=*/true);
+        FakeServices &services = start(Start::locked, /*biometricsOn=*/true);
         services.biometrics.verifies = false;
-        _harness->show(u"lock/LockScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
+        _harness->show(Component::lockScreen);
         QTRY_COMPARE(services.biometrics.prompts.size(), 1);
         QTRY_COMPARE(quenvo::test::accessibleName(item(u"biometricButton"_s)),
                      u"Odblokuj: Windows Hello"_s);
@@ -188,13 +196,12 @@ private Q_SLOTS:
         QCOMPARE(services.biometrics.prompts.size(), 1);
         services.biometrics.verifies = true;
         click(window(), item(u"biometricButton"_s));
-        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+        QTRY_COMPARE(services.lockService->state(), AppLockState::unlocked);
     }
 
     void forgotPinDialog() {
-        PreviewServices services(Start::locked);
-        _harness->show(u"lock/LockScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
+        FakeServices &services = start(Start::locked);
+        _harness->show(Component::lockScreen);
         click(window(), item(u"forgotPinButton"_s));
         QTRY_VERIFY(isShown(item(u"dialogTitle"_s)));
         QCOMPARE(text(window(), u"dialogTitle"_s), u"Nie pamiętasz PIN-u?"_s);
@@ -204,7 +211,7 @@ private Q_SLOTS:
 
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!item(u"dialogTitle"_s));
-        QCOMPARE(services.service->state(), AppLockState::locked);
+        QCOMPARE(services.lockService->state(), AppLockState::locked);
 
         click(window(), item(u"forgotPinButton"_s));
         QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
@@ -213,15 +220,14 @@ private Q_SLOTS:
                         ->property("opened")
                         .toBool());
         click(window(), item(u"confirmButton"_s));
-        QTRY_COMPARE(services.service->state(), AppLockState::needsSetup);
+        QTRY_COMPARE(services.lockService->state(), AppLockState::needsSetup);
         QVERIFY(services.store.entries.isEmpty());
     }
 
     void setupScreen() {
-        PreviewServices services(Start::firstStart);
+        FakeServices &services = start(Start::firstStart);
         services.biometrics.available = false;
-        _harness->show(u"lock/PinSetupScreen.qml"_s,
-                       {{u"lockService"_s, object(services.service.get())}});
+        _harness->show(Component::pinSetupScreen);
         QCOMPARE(text(window(), u"heading"_s), u"Witaj w Quenvo Auth"_s);
         QCOMPARE(text(window(), u"intro"_s), u"Ustaw 6-cyfrowy PIN, który chroni Twoje kody."_s);
         QCOMPARE(text(window(), u"padTitle"_s), u"Ustaw PIN"_s);
@@ -231,21 +237,20 @@ private Q_SLOTS:
         QCOMPARE(text(window(), u"padTitle"_s), u"Powtórz PIN"_s);
         QVERIFY(!isShown(item(u"statusMessage"_s)));
         typeKeys(window(), u"246810"_s);
-        QTRY_COMPARE(services.service->state(), AppLockState::unlocked);
+        QTRY_COMPARE(services.lockService->state(), AppLockState::unlocked);
     }
 
     void changeScreen() {
-        PreviewServices services(Start::unlocked);
+        start(Start::unlocked);
         RecordingOwner below;
         _harness->showPad({{u"owner"_s, object(&below)}});
-        _harness->pushOnTop(u"lock/ChangePinScreen.qml"_s,
-                            {{u"lockService"_s, object(services.service.get())}});
+        _harness->pushOnTop(Component::changePinScreen);
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         QCOMPARE(stack->property("depth").toInt(), 2);
         QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz obecny PIN"_s);
         QCOMPARE(quenvo::test::accessibleName(item(u"backButton"_s)), u"Wstecz"_s);
 
-        typeKeys(window(), previewPin);
+        typeKeys(window(), rightPin);
         QCOMPARE(text(window(), u"padTitle"_s), u"Wpisz nowy PIN"_s);
         typeKeys(window(), u"111111"_s);
         QCOMPARE(text(window(), u"padTitle"_s), u"Powtórz nowy PIN"_s);
@@ -257,10 +262,9 @@ private Q_SLOTS:
     }
 
     void changeScreenBack() {
-        PreviewServices services(Start::unlocked);
+        start(Start::unlocked);
         _harness->showPad();
-        _harness->pushOnTop(u"lock/ChangePinScreen.qml"_s,
-                            {{u"lockService"_s, object(services.service.get())}});
+        _harness->pushOnTop(Component::changePinScreen);
         click(window(), item(u"backButton"_s));
         auto *stack = qvariant_cast<QQuickItem *>(window()->property("stack"));
         QTRY_COMPARE(stack->property("depth").toInt(), 1);

@@ -4,14 +4,12 @@
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
 // The PIN of the locked and unlocked stores is 135790.
+#include "accounts/accounts_screen_state.h"
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
-#include "data/account_repository.h"
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
-#include "security/app_lock_service.h"
-#include "support/run_task.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QCommandLineParser>
@@ -33,11 +31,11 @@
 using namespace Qt::StringLiterals;
 using quenvo::AppLockService;
 using quenvo::AppLockState;
+using quenvo::Component;
+using quenvo::test::FakeServices;
 using quenvo::test::MemoryKeyValueStore;
-using quenvo::test::PreviewAccounts;
-using quenvo::test::PreviewServices;
 using quenvo::test::ScreenHarness;
-using Start = PreviewServices::Start;
+using Start = FakeServices::Start;
 
 namespace {
 
@@ -52,6 +50,25 @@ std::exception_ptr lockedStoreError() {
 class SilentOwner : public quenvo::PinPadOwner {
 public:
     QCoro::Task<> onPinCompleted(QString) override { co_return; }
+};
+
+// What the screens of a scene work with: the services over fakes, on the event loop's time as
+// the application runs, made when the scene asks for them. Declared before the harness, so
+// that they outlive the screens over them.
+class SceneServices {
+public:
+    FakeServices &start(ScreenHarness &harness, Start start, bool biometricsOn = false) {
+        _services =
+            std::make_unique<FakeServices>(start, biometricsOn, &_timers, quenvo::systemClock());
+        harness.provide(*_services->services);
+        return *_services;
+    }
+    FakeServices &operator*() { return *_services; }
+    FakeServices *operator->() { return _services.get(); }
+
+private:
+    quenvo::QtTimerSource _timers;
+    std::unique_ptr<FakeServices> _services;
 };
 
 QVariant object(QObject *value) {
@@ -96,20 +113,17 @@ QString padMessage(QQuickWindow *window) {
     return message ? message->property("text").toString() : QString();
 }
 
-// The accounts of the scene shown; the screens over them go first.
-std::unique_ptr<PreviewAccounts> sceneAccounts;
-
-QQuickItem *showAccounts(ScreenHarness &harness, PreviewServices &services, bool empty) {
-    sceneAccounts = std::make_unique<PreviewAccounts>(empty);
-    return harness.show(u"accounts/AccountsScreen.qml"_s,
-                        {{u"repository"_s, object(&sceneAccounts->repository)},
-                         {u"clipboard"_s, object(&sceneAccounts->clipboard)},
-                         {u"lockService"_s, object(services.service.get())}});
+// The accounts screen over the sample accounts, or over none.
+QQuickItem *showAccounts(ScreenHarness &harness, SceneServices &services, bool empty) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.loadAccounts();
+    if (!empty) quenvo::test::addSampleAccounts(unlocked);
+    return harness.show(Component::accountsScreen);
 }
 
-bool accountsShown(ScreenHarness &harness) {
+bool accountsShown(ScreenHarness &harness, SceneServices &services) {
     return waitUntil([&] {
-        const QList<quenvo::OtpAccount> accounts = sceneAccounts->repository.accounts();
+        const QList<quenvo::OtpAccount> accounts = services->repository.accounts();
         return accounts.size() > 3 &&
                findInWindow(harness.window(), u"tile_"_s + accounts.at(3).id()) != nullptr;
     });
@@ -141,7 +155,9 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
     QObject *sheet = harness.host()->findChild<QObject *>(u"addAccountSheet"_s);
-    QMetaObject::invokeMethod(sheet, "closeWith", Q_ARG(QVariant, u"image"_s));
+    QMetaObject::invokeMethod(
+        sheet, "closeWith",
+        Q_ARG(QVariant, QVariant::fromValue(quenvo::add_account::Choice::image)));
     QObject *dialog = nullptr;
     if (!waitUntil([&] {
             dialog = harness.host()->findChild<QObject *>(u"fileDialog"_s);
@@ -166,7 +182,7 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
 
 quenvo::ManualEntryScreenState *showEmptyManualEntry(ScreenHarness &harness, SilentOwner &owner) {
     harness.showPad({{u"owner"_s, object(&owner)}});
-    QQuickItem *screen = harness.pushOnTop(u"add/ManualEntryScreen.qml"_s);
+    QQuickItem *screen = harness.pushOnTop(Component::manualEntryScreen);
     return qvariant_cast<quenvo::ManualEntryScreenState *>(screen->property("screenState"));
 }
 
@@ -252,7 +268,7 @@ private:
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
-    std::function<bool(ScreenHarness &, std::unique_ptr<PreviewServices> &, SilentOwner &)> show;
+    std::function<bool(ScreenHarness &, SceneServices &, SilentOwner &)> show;
 };
 
 QList<Scene> scenes() {
@@ -265,37 +281,33 @@ QList<Scene> scenes() {
          }},
         {u"lock"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::locked, true);
+             services.start(harness, Start::locked, true);
              services->biometrics.verifies = false;
-             harness.show(u"lock/LockScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
+             harness.show(Component::lockScreen);
              typeOnPad(harness.window(), u"000000"_s);
              return waitUntil([&] { return !padMessage(harness.window()).isEmpty(); });
          }},
         {u"lock-lockout"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::locked, true);
+             services.start(harness, Start::locked, true);
              services->biometrics.verifies = false;
              for (int i = 0; i < 5; ++i)
-                 quenvo::test::runTask(services->service->unlockWithPin(u"000000"_s));
-             harness.show(u"lock/LockScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
+                 quenvo::test::runTask(services->lockService->unlockWithPin(u"000000"_s));
+             harness.show(Component::lockScreen);
              return true;
          }},
         {u"lock-lockout-damaged"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::locked);
+             services.start(harness, Start::locked);
              services->store.entries.insert(quenvo::StoreKeys::lockFailures, u"not json"_s);
-             quenvo::test::runTask(services->service->init());
-             harness.show(u"lock/LockScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
-             return services->service->failuresDamaged();
+             quenvo::test::runTask(services->lockService->init());
+             harness.show(Component::lockScreen);
+             return services->lockService->failuresDamaged();
          }},
         {u"lock-forgot-dialog"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::locked);
-             QQuickItem *screen = harness.show(
-                 u"lock/LockScreen.qml"_s, {{u"lockService"_s, object(services->service.get())}});
+             services.start(harness, Start::locked);
+             QQuickItem *screen = harness.show(Component::lockScreen);
              QMetaObject::invokeMethod(screen->property("screenState").value<QObject *>(),
                                        "forgotPinClicked");
              return waitUntil([&] {
@@ -305,19 +317,17 @@ QList<Scene> scenes() {
          }},
         {u"setup"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::firstStart);
-             harness.show(u"lock/PinSetupScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
+             services.start(harness, Start::firstStart);
+             harness.show(Component::pinSetupScreen);
              typeOnPad(harness.window(), u"111111"_s);
              typeOnPad(harness.window(), u"24"_s);
              return true;
          }},
         {u"setup-store-error"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::firstStart);
+             services.start(harness, Start::firstStart);
              services->biometrics.available = false;
-             harness.show(u"lock/PinSetupScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
+             harness.show(Component::pinSetupScreen);
              typeOnPad(harness.window(), u"246810"_s);
              services->store.failNext(MemoryKeyValueStore::Operation::write, lockedStoreError());
              typeOnPad(harness.window(), u"246810"_s);
@@ -325,9 +335,8 @@ QList<Scene> scenes() {
          }},
         {u"setup-biometric-dialog"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::firstStart);
-             harness.show(u"lock/PinSetupScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
+             services.start(harness, Start::firstStart);
+             harness.show(Component::pinSetupScreen);
              typeOnPad(harness.window(), u"246810"_s);
              typeOnPad(harness.window(), u"246810"_s);
              return waitUntil([&] {
@@ -337,10 +346,9 @@ QList<Scene> scenes() {
          }},
         {u"change"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             harness.show(u"lock/ChangePinScreen.qml"_s,
-                          {{u"lockService"_s, object(services->service.get())}});
-             typeOnPad(harness.window(), quenvo::test::previewPin);
+             services.start(harness, Start::unlocked);
+             harness.show(Component::changePinScreen);
+             typeOnPad(harness.window(), quenvo::test::rightPin);
              typeOnPad(harness.window(), u"246810"_s);
              typeOnPad(harness.window(), u"246811"_s);
              return !padMessage(harness.window()).isEmpty();
@@ -349,16 +357,16 @@ QList<Scene> scenes() {
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
              const quenvo::ScreenContext context(harness.window(), harness.host());
-             [[maybe_unused]] auto flow = quenvo::showSheet(
-                 context, quenvo::UiHost::componentUrl(u"add/AddAccountSheet.qml"_s), {});
+             [[maybe_unused]] auto flow =
+                 quenvo::showSheet(context, Component::addAccountSheet, {});
              return popupOpened(harness, u"addAccountSheet"_s);
          }},
         {u"paste-dialog"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
              const quenvo::ScreenContext context(harness.window(), harness.host());
-             [[maybe_unused]] auto flow = quenvo::showDialog(
-                 context, quenvo::UiHost::componentUrl(u"add/PasteLinkDialog.qml"_s), {});
+             [[maybe_unused]] auto flow =
+                 quenvo::showDialog(context, Component::pasteLinkDialog, {});
              return popupOpened(harness, u"pasteLinkDialog"_s);
          }},
         {u"pick-dialog"_s,
@@ -424,11 +432,10 @@ QList<Scene> scenes() {
          }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
+             services.start(harness, Start::unlocked);
              harness.showPad({{u"owner"_s, object(&owner)}});
-             harness.pushOnTop(u"lock/ChangePinScreen.qml"_s,
-                               {{u"lockService"_s, object(services->service.get())}});
-             typeOnPad(harness.window(), quenvo::test::previewPin);
+             harness.pushOnTop(Component::changePinScreen);
+             typeOnPad(harness.window(), quenvo::test::rightPin);
              typeOnPad(harness.window(), u"246810"_s);
              typeOnPad(harness.window(), u"246810"_s);
              // Until the pop animation has ended, too.
@@ -439,18 +446,15 @@ QList<Scene> scenes() {
          }},
         {u"accounts"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             showAccounts(harness, *services, false);
-             return accountsShown(harness);
+             showAccounts(harness, services, false);
+             return accountsShown(harness, services);
          }},
         {u"accounts-copied"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, false);
-             if (!accountsShown(harness)) return false;
-             QMetaObject::invokeMethod(
-                 screenState(screen), "rowClicked",
-                 Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
+             QQuickItem *screen = showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             QMetaObject::invokeMethod(screenState(screen), "rowClicked",
+                                       Q_ARG(QString, services->repository.accounts()[0].id()));
              // Until the add button has moved above the notice.
              return waitUntil([&] {
                  QQuickItem *bar = findInWindow(harness.window(), u"noticeBar"_s);
@@ -462,37 +466,31 @@ QList<Scene> scenes() {
          }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, false);
+             QQuickItem *screen = showAccounts(harness, services, false);
              screenState(screen)->setProperty("search", u"zzz"_s);
              return true;
          }},
         {u"accounts-empty"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             showAccounts(harness, *services, true);
+             showAccounts(harness, services, true);
              return true;
          }},
         {u"accounts-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, false);
-             return accountsShown(harness) && decodingLargeImage(harness, screen);
+             QQuickItem *screen = showAccounts(harness, services, false);
+             return accountsShown(harness, services) && decodingLargeImage(harness, screen);
          }},
         {u"accounts-empty-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, true);
+             QQuickItem *screen = showAccounts(harness, services, true);
              return decodingLargeImage(harness, screen);
          }},
         {u"accounts-menu"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, false);
-             if (!accountsShown(harness)) return false;
-             QMetaObject::invokeMethod(
-                 screenState(screen), "menuClicked",
-                 Q_ARG(QString, sceneAccounts->repository.accounts()[0].id()));
+             QQuickItem *screen = showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             QMetaObject::invokeMethod(screenState(screen), "menuClicked",
+                                       Q_ARG(QString, services->repository.accounts()[0].id()));
              return waitUntil([&] {
                  auto *sheet = harness.host()->findChild<QObject *>(u"accountMenu"_s);
                  return sheet && sheet->property("opened").toBool();
@@ -500,18 +498,18 @@ QList<Scene> scenes() {
          }},
         {u"accounts-rename"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services = std::make_unique<PreviewServices>(Start::unlocked);
-             QQuickItem *screen = showAccounts(harness, *services, false);
-             if (!accountsShown(harness)) return false;
-             const QString id = sceneAccounts->repository.accounts()[0].id();
+             QQuickItem *screen = showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             const QString id = services->repository.accounts()[0].id();
              QMetaObject::invokeMethod(screenState(screen), "menuClicked", Q_ARG(QString, id));
              if (!waitUntil([&] {
                      auto *sheet = harness.host()->findChild<QObject *>(u"accountMenu"_s);
                      return sheet && sheet->property("opened").toBool();
                  }))
                  return false;
-             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"accountMenu"_s),
-                                       "choose", Q_ARG(QString, u"rename"_s));
+             QMetaObject::invokeMethod(
+                 harness.host()->findChild<QObject *>(u"accountMenu"_s), "choose",
+                 Q_ARG(int, int(quenvo::AccountsScreenState::MenuChoice::rename)));
              return waitUntil([&] {
                  auto *dialog = harness.host()->findChild<QObject *>(u"renameDialog"_s);
                  return dialog && dialog->property("opened").toBool();
@@ -551,9 +549,7 @@ int screenshots(const QString &folder, const QString &only) {
                     ? QList<QSize>{QSize(), QSize(400, 760), QSize(1280, 720)}
                     : QList<QSize>{QSize()};
             for (const QSize &size : sizes) {
-                sceneAccounts.reset();
-                // The services outlive the screens over them.
-                std::unique_ptr<PreviewServices> services;
+                SceneServices services;
                 SilentOwner owner;
                 ScreenHarness harness;
                 harness.theme()->setDark(dark);
@@ -576,7 +572,6 @@ int screenshots(const QString &folder, const QString &only) {
             }
         }
     }
-    sceneAccounts.reset();
     return failures == 0 ? 0 : 1;
 }
 
@@ -604,8 +599,7 @@ int main(int argc, char *argv[]) {
     const Start start = screen == u"setup"_s    ? Start::firstStart
                         : screen == u"change"_s ? Start::unlocked
                                                 : Start::locked;
-    PreviewServices services(start, /*biometricsOn=*/screen == u"lock"_s);
-    services.biometrics.verifies = false;
+    SceneServices services;
     SilentOwner owner;
     ScreenHarness harness;
     if (parser.isSet(dark)) harness.theme()->setDark(true);
@@ -614,41 +608,39 @@ int main(int argc, char *argv[]) {
         return QGuiApplication::exec();
     }
     if (screen.startsWith(u"accounts"_s)) {
-        PreviewServices unlocked(Start::unlocked);
-        showAccounts(harness, unlocked, screen == u"accounts-empty"_s);
-        const int result = QGuiApplication::exec();
-        sceneAccounts.reset();
-        return result;
+        showAccounts(harness, services, screen == u"accounts-empty"_s);
+        return QGuiApplication::exec();
     }
+    services.start(harness, start, /*biometricsOn=*/screen == u"lock"_s);
+    services->biometrics.verifies = false;
     if (screen == u"add"_s) {
-        quenvo::AccountRepository repository(services.store);
-        quenvo::test::runTask(repository.load());
-        AddOnPress adder(harness, repository);
+        services->loadAccounts();
+        AddOnPress adder(harness, services->repository);
         harness.showPad({{u"owner"_s, object(&adder)}});
         return QGuiApplication::exec();
     }
     // Routes by lock state as the shell will: set-up, lock screen, or (unlocked) PIN change.
+    AppLockService &lock = *services->lockService;
     const auto route = [&] {
-        const QVariantMap properties{{u"lockService"_s, object(services.service.get())}};
-        switch (services.service->state()) {
+        switch (lock.state()) {
         case AppLockState::needsSetup:
-            harness.show(u"lock/PinSetupScreen.qml"_s, properties);
+            harness.show(Component::pinSetupScreen);
             break;
         case AppLockState::locked:
-            harness.show(u"lock/LockScreen.qml"_s, properties);
+            harness.show(Component::lockScreen);
             break;
         case AppLockState::unlocked:
-            harness.show(u"lock/ChangePinScreen.qml"_s, properties);
+            harness.show(Component::changePinScreen);
             break;
         case AppLockState::loading:
             break;
         }
     };
-    AppLockState shown = services.service->state();
+    AppLockState shown = lock.state();
     route();
-    QObject::connect(services.service.get(), &AppLockService::changed, &application, [&] {
-        if (services.service->state() == shown) return;
-        shown = services.service->state();
+    QObject::connect(&lock, &AppLockService::changed, &application, [&] {
+        if (lock.state() == shown) return;
+        shown = lock.state();
         // Not inside the service's notification: the screen that caused it is still running.
         QTimer::singleShot(0, &application, route);
     });

@@ -32,6 +32,12 @@ QCoro::Task<> keep(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<An
     answer->done = true;
 }
 
+using Presentation = quenvo::UiHost::Presentation;
+
+QUrl moduleFile(const QString &path) {
+    return QUrl(u"qrc:/qt/qml/Quenvo/Ui/"_s + path);
+}
+
 QUrl probe(const QString &name) {
     return QUrl(u"qrc:/probes/"_s + name);
 }
@@ -75,7 +81,9 @@ private Q_SLOTS:
     // 24 px in from the dialog's edges; the filled button answers, Escape answers nothing.
     void dialog() {
         auto answer = std::make_shared<Answer>();
-        auto flow = keep(quenvo::showDialog(context(), probe(u"ProbeDialog.qml"_s), {}), answer);
+        auto flow =
+            keep(_harness->host()->openFile(Presentation::dialog, probe(u"ProbeDialog.qml"_s), {}),
+                 answer);
         QVERIFY(isShown(item(u"dialogTitle"_s)));
         typeText(window(), u"otpauth://"_s);
         QCOMPARE(item(u"probeField"_s)->property("text").toString(), u"otpauth://"_s);
@@ -101,7 +109,8 @@ private Q_SLOTS:
 
         auto dismissed = std::make_shared<Answer>();
         auto again =
-            keep(quenvo::showDialog(context(), probe(u"ProbeDialog.qml"_s), {}), dismissed);
+            keep(_harness->host()->openFile(Presentation::dialog, probe(u"ProbeDialog.qml"_s), {}),
+                 dismissed);
         typeText(window(), u"x"_s);
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(dismissed->done);
@@ -137,7 +146,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP"_s);
         auto answer = std::make_shared<Answer>();
         auto flow = keep(
-            quenvo::showDialog(context(), quenvo::UiHost::componentUrl(path), properties), answer);
+            _harness->host()->openFile(Presentation::dialog, moduleFile(path), properties), answer);
         QVERIFY(isShown(item(u"dialogTitle"_s)));
         if (paste) QTest::keySequence(window(), QKeySequence::Paste);
         typeText(window(), typed);
@@ -162,7 +171,9 @@ private Q_SLOTS:
         QFETCH(QPoint, outside);
         window()->setWidth(windowWidth);
         auto answer = std::make_shared<Answer>();
-        auto flow = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), answer);
+        auto flow =
+            keep(_harness->host()->openFile(Presentation::sheet, probe(u"ProbeSheet.qml"_s), {}),
+                 answer);
         QObject *sheet = shown(u"probeSheet"_s);
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
@@ -175,14 +186,18 @@ private Q_SLOTS:
         QCOMPARE(answer->value, std::optional<QVariant>(u"b"_s));
 
         auto dismissed = std::make_shared<Answer>();
-        auto again = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), dismissed);
+        auto again =
+            keep(_harness->host()->openFile(Presentation::sheet, probe(u"ProbeSheet.qml"_s), {}),
+                 dismissed);
         QTRY_VERIFY(shown(u"probeSheet"_s) && shown(u"probeSheet"_s)->property("opened").toBool());
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, outside);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(dismissed->value, std::nullopt);
 
         auto escaped = std::make_shared<Answer>();
-        auto third = keep(quenvo::showSheet(context(), probe(u"ProbeSheet.qml"_s), {}), escaped);
+        auto third =
+            keep(_harness->host()->openFile(Presentation::sheet, probe(u"ProbeSheet.qml"_s), {}),
+                 escaped);
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(escaped->done);
         QCOMPARE(escaped->value, std::nullopt);

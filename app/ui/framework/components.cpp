@@ -1,0 +1,43 @@
+#include "framework/components.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quenvo {
+
+namespace {
+
+QString file(Component component) {
+    switch (component) {
+    case Component::lockScreen:
+        return u"lock/LockScreen.qml"_s;
+    case Component::pinSetupScreen:
+        return u"lock/PinSetupScreen.qml"_s;
+    case Component::changePinScreen:
+        return u"lock/ChangePinScreen.qml"_s;
+    case Component::accountsScreen:
+        return u"accounts/AccountsScreen.qml"_s;
+    case Component::manualEntryScreen:
+        return u"add/ManualEntryScreen.qml"_s;
+    case Component::confirmDialog:
+        return u"widgets/ConfirmDialog.qml"_s;
+    case Component::renameDialog:
+        return u"accounts/RenameDialog.qml"_s;
+    case Component::pasteLinkDialog:
+        return u"add/PasteLinkDialog.qml"_s;
+    case Component::accountMenuSheet:
+        return u"accounts/AccountMenuSheet.qml"_s;
+    case Component::addAccountSheet:
+        return u"add/AddAccountSheet.qml"_s;
+    case Component::systemFileDialog:
+        return u"framework/SystemFileDialog.qml"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+QUrl componentUrl(Component component) {
+    return QUrl(u"qrc:/qt/qml/Quenvo/Ui/"_s + file(component));
+}
+
+} // namespace quenvo
