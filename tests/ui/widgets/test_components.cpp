@@ -180,7 +180,7 @@ private Q_SLOTS:
         const QRectF row = sceneRect(item(u"row_a"_s));
         QCOMPARE(row.width(), sheetWidth);
         QCOMPARE(row.left(), (windowWidth - sheetWidth) / 2);
-        QVERIFY(row.top() > window()->height() / 2);
+        QVERIFY(row.top() > window()->height() / 2.0);
         click(window(), item(u"row_b"_s));
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->value, std::optional<QVariant>(u"b"_s));
