@@ -235,12 +235,25 @@ class App:
             except subprocess.TimeoutExpired:
                 if time.monotonic() < deadline:
                     continue
+            # What is left of the application: which of its windows are still mapped.
+            self.screenshot("failure")
+            print("windows of quenvo_auth (mapped ones marked):", _windows_of(self.process.pid),
+                  "asked to close:", self.window_id, file=sys.stderr)
             if os.environ.get("QUENVO_E2E_GDB"):
                 subprocess.run(["gdb", "-p", str(self.process.pid), "-batch",
                                 "-ex", "thread apply all bt 15"])
             self.process.kill()
             self.process.wait()
             raise E2eFailure("quenvo_auth did not end after its window was closed")
+
+
+def _windows_of(pid):
+    def search(*options):
+        return subprocess.run(["xdotool", "search", *options, "--pid", str(pid), "."],
+                              capture_output=True, text=True).stdout.split()
+    mapped = set(search("--onlyvisible"))
+    return [(w, subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                               text=True).stdout.strip(), w in mapped) for w in search()]
 
 
 def _request_close(window_id):

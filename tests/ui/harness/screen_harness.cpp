@@ -93,9 +93,12 @@ void addSampleAccounts(FakeServices &services) {
         {QString(), u"serwer-kopii"_s, OtpType::totp, 7},
         {u"🎮 Discord"_s, QString(), OtpType::totp, 6},
     };
+    // Fixed identifiers: a random one now and then holds a run of digits that the log scan
+    // takes for one of the tests' PINs.
+    int number = 0;
     for (const Sample &sample : samples) {
-        OtpAccount account(OtpAccount::newId(), sample.issuer, sample.name, secret, sample.type,
-                           OtpAlgorithm::sha1, sample.digits, 30, 0);
+        OtpAccount account(u"preview-%1"_s.arg(++number), sample.issuer, sample.name, secret,
+                           sample.type, OtpAlgorithm::sha1, sample.digits, 30, 0);
         runTask(services.repository.add(std::move(account)));
     }
 }
