@@ -19,6 +19,9 @@ STATUS = re.compile(r'^(PASS|FAIL!|XFAIL|XPASS|SKIP|BPASS|BFAIL|BXPASS|BXFAIL|BS
                     r'Totals:|Config:|\*{9}|   Loc:|   Actual|   Expected|   Returned)')
 # "QDEBUG : TestClass::function(tag) message": the tag is test data too.
 LOGGED = re.compile(r'^(QDEBUG|QINFO|QWARN|QCRITICAL|QFATAL|QSYSTEM) *: \S+?::\S+?\(.*?\) ')
+# Qt's traces print object addresses, which now and then hold a run of digits that is one of
+# the tests' PINs; an address is never a secret.
+ADDRESS = re.compile(r'\b0x[0-9a-fA-F]+\b')
 TESTING = re.compile(r'^\d+/\d+ Testing: (.+)$', re.M)
 OUTPUT_START = 'Output:\n' + '-' * 58 + '\n'
 OUTPUT_END = '<end of output>\n'
@@ -70,7 +73,7 @@ def main():
         for line in output.splitlines():
             if STATUS.match(line):
                 continue
-            text = LOGGED.sub('', line)
+            text = ADDRESS.sub('0x', LOGGED.sub('', line))
             checked += 1
             leaks += [(secret, name, line) for secret in secrets if secret in text]
 

@@ -30,7 +30,7 @@ class ScanSuiteLogs(unittest.TestCase):
                     log.write('End testing: Jan 01 00:00 UTC\n')
             secrets = os.path.join(build, 'secrets.txt')
             with open(secrets, 'w', encoding='utf-8') as f:
-                f.write('# one a line\nJBSWY3DPEHPK3PXP\nhasło do kopii\n')
+                f.write('# one a line\nJBSWY3DPEHPK3PXP\nhasło do kopii\n246810\n')
             run = subprocess.run([sys.executable, SCANNER, build, '--secrets', secrets],
                                  capture_output=True, text=True)
             return run.returncode, run.stdout + run.stderr
@@ -53,6 +53,13 @@ class ScanSuiteLogs(unittest.TestCase):
                                  '   Actual   (code): "JBSWY3DPEHPK3PXP"\n'),
             section(2, 'test_logs_own', 'JBSWY3DPEHPK3PXP\n'))
         self.assertEqual(status, 0, report)
+
+    def test_an_object_address_is_not_a_pin(self):
+        status, report = self.scan(
+            section(1, 'test_a', 'qt.quick.hover.trace: Item(0x55652c246810, parent=0x0)\n'))
+        self.assertEqual(status, 0, report)
+        status, report = self.scan(section(1, 'test_a', 'qt.core: PIN 246810\n'))
+        self.assertEqual(status, 1, report)
 
     def test_refuses_a_log_that_is_missing_cut_short_or_empty(self):
         for sections, finished in (((section(1, 'test_a', 'x\n'),), False), ((), True)):
