@@ -266,7 +266,9 @@ def _request_close(window_id):
         event = Xlib.protocol.event.ClientMessage(
             window=window, client_type=protocols, data=(32, [delete, Xlib.X.CurrentTime, 0, 0, 0]))
         window.send_event(event)
-        display.flush()
+        # A round trip, so that the server has handled the request before the connection
+        # closes: under load it may see the connection closed first and drop the request.
+        display.sync()
     finally:
         display.close()
 
