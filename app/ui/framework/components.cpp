@@ -30,6 +30,16 @@ QString file(Component component) {
         return u"add/AddAccountSheet.qml"_s;
     case Component::systemFileDialog:
         return u"framework/SystemFileDialog.qml"_s;
+    case Component::settingsScreen:
+        return u"settings/SettingsScreen.qml"_s;
+    case Component::passwordDialog:
+        return u"settings/PasswordDialog.qml"_s;
+    case Component::legalScreen:
+        return u"settings/LegalScreen.qml"_s;
+    case Component::privacyPolicyScreen:
+        return u"settings/PrivacyPolicyScreen.qml"_s;
+    case Component::licencesScreen:
+        return u"settings/LicencesScreen.qml"_s;
     }
     return {};
 }

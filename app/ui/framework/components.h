@@ -23,6 +23,11 @@ enum class Component {
     accountMenuSheet,
     addAccountSheet,
     systemFileDialog,
+    settingsScreen,
+    passwordDialog,
+    legalScreen,
+    privacyPolicyScreen,
+    licencesScreen,
 };
 Q_ENUM_NS(Component)
 

@@ -1,0 +1,10 @@
+import QtQuick
+import Quenvo.Ui
+
+// Not built yet: only its title.
+ScreenPage {
+    id: screen
+
+    title: "Informacje prawne"
+    backVisible: false
+}
