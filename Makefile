@@ -1,8 +1,11 @@
 # Thin wrapper over the CMake presets. Every target installs what it needs first.
+# The application and the benchmarks build in build/default (optimised, hardened); the tests
+# build in build/asan and run under the address and undefined-behaviour sanitizers.
 PRESET ?= default
+TEST_PRESET ?= asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test asan bench format format-check clean
+.PHONY: deps configure build run test bench format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -13,20 +16,22 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+# Only what the application needs.
+run: configure
+	@cmake --build --preset product -j $(JOBS)
 	@scripts/run
 
-# The default test preset runs every test with all Qt logging on; what they wrote is then
-# read for the secrets the tests use (tests/logs/scan_suite_logs.py).
-test: build
-	@ctest --preset $(PRESET) -j $(JOBS)
-	@python3 tests/logs/scan_suite_logs.py build/$(PRESET)
+# Every test runs with all Qt logging on; what they wrote is then read for the secrets the
+# tests use (tests/logs/scan_suite_logs.py). TEST_PRESET=default runs them unsanitized.
+test: deps
+	@cmake --preset $(TEST_PRESET) >/dev/null
+	@cmake --build --preset $(TEST_PRESET) -j $(JOBS)
+	@ctest --preset $(TEST_PRESET) -j $(JOBS)
+	@python3 tests/logs/scan_suite_logs.py build/$(TEST_PRESET)
 
-asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
-
-bench: build
-	@scripts/bench build/$(PRESET)
+bench: configure
+	@cmake --build --preset bench -j $(JOBS)
+	@scripts/bench build/default
 
 format: deps
 	@scripts/format

@@ -7,7 +7,7 @@
 #include "wipe_on_exit.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <atomic>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

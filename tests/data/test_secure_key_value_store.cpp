@@ -5,7 +5,7 @@
 #include <QPromise>
 #include <QTest>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <stdexcept>
 

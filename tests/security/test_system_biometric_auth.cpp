@@ -5,7 +5,7 @@
 
 #include <QTest>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <stdexcept>
 

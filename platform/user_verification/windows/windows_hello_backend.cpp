@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 #include <QWindow>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
