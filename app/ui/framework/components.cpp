@@ -40,6 +40,10 @@ QString file(Component component) {
         return u"settings/PrivacyPolicyScreen.qml"_s;
     case Component::licencesScreen:
         return u"settings/LicencesScreen.qml"_s;
+    case Component::transferSendScreen:
+        return u"transfer/TransferSendScreen.qml"_s;
+    case Component::transferReceiveScreen:
+        return u"transfer/TransferReceiveScreen.qml"_s;
     }
     return {};
 }

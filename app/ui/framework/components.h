@@ -28,6 +28,8 @@ enum class Component {
     legalScreen,
     privacyPolicyScreen,
     licencesScreen,
+    transferSendScreen,
+    transferReceiveScreen,
 };
 Q_ENUM_NS(Component)
 
