@@ -536,6 +536,9 @@ private Q_SLOTS:
         screen->settingsClicked();
         settle();
         QCOMPARE(host.requests.size(), 2);
+        // Closed, so that no flow is left waiting.
+        host.answer(std::nullopt);
+        settle();
     }
 
     void avatarColourIgnoresCaseAndSpaces() {

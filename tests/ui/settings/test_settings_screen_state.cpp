@@ -423,6 +423,9 @@ private Q_SLOTS:
         settle();
         QMetaObject::invokeMethod(screen.get(), qPrintable(row));
         QTRY_COMPARE(f.host.requests.size(), 2);
+        // Closed, so that no flow is left waiting.
+        f.host.answer(std::nullopt);
+        settle();
     }
 
     void transferRowsOpenNothingYet() {
