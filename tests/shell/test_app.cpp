@@ -595,6 +595,55 @@ private Q_SLOTS:
         root.reset();
     }
 
+    // The settings open from the accounts screen. A wipe that fails reads the list again
+    // through the shell, which says so when that read fails too; one that succeeds ends on
+    // the PIN set-up.
+    void windowWipesFromTheSettings() {
+        Shell shell(/*withPin=*/true, /*accounts=*/2);
+        shell.create();
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = createWindow(engine, shell);
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        QCoreApplication::processEvents();
+        shell.unlock();
+        settle();
+        QTRY_VERIFY(shell.repository->loaded());
+        const auto stored = shell.store.entries;
+
+        QQuickItem *gear = currentPage(*window)->findChild<QQuickItem *>(u"settingsButton"_s);
+        QVERIFY(gear && gear->isVisible());
+        QMetaObject::invokeMethod(gear, "clicked");
+        QTRY_COMPARE(window->property("stack").value<QObject *>()->property("depth"), QVariant(2));
+        QObject *settings = currentPage(*window)->property("screenState").value<QObject *>();
+        QVERIFY(settings);
+        QCOMPARE(settings->property("reloadAccounts").value<QObject *>(), shell.app->retryLoad());
+
+        const auto wipe = [&] {
+            QMetaObject::invokeMethod(settings, "wipeClicked");
+            QObject *dialog = nullptr;
+            QTRY_VERIFY((dialog = window->findChild<QObject *>(u"confirmDialog"_s)) != nullptr);
+            QMetaObject::invokeMethod(dialog, "closeWith", Q_ARG(QVariant, true));
+        };
+        shell.store.failNext(MemoryKeyValueStore::Operation::deleteAll);
+        shell.store.nextReadError.emplace(Failure::locked, u"Magazyn jest zablokowany."_s);
+        wipe();
+        QTRY_COMPARE(shell.app->loadError(),
+                     u"Nie udało się wczytać kont. Magazyn jest zablokowany."_s);
+        QCOMPARE(shell.store.entries, stored);
+        QCOMPARE(shell.lock->state(), AppLockState::unlocked);
+        QCOMPARE(stackName(*window), u"mainStack"_s);
+        runTask(shell.app->retryLoad()->run());
+        QCOMPARE(shell.repository->accounts().size(), 2);
+
+        wipe();
+        QTRY_COMPARE(stackName(*window), u"setupStack"_s);
+        QVERIFY(shell.store.entries.isEmpty());
+        QVERIFY(!shell.repository->loaded());
+        root.reset();
+    }
+
     void windowShowsAFailedStartWithItsWayOut() {
         Shell shell;
         shell.store.entries.insert(StoreKeys::lockPin, u"{\"broken\""_s);

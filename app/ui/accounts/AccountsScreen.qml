@@ -8,13 +8,10 @@ import Quenvo.Ui
 Page {
     id: screen
 
-    property bool settingsAvailable: false
     // Why the account list could not be loaded; empty normally.
     property string loadError
     property AsyncCallback retryLoad
     readonly property AccountsScreenState screenState: accountsState
-
-    signal settingsRequested()
 
     background: Rectangle { color: Theme.surface }
 
@@ -53,11 +50,10 @@ Page {
             }
             IconButton {
                 objectName: "settingsButton"
-                visible: screen.settingsAvailable
                 iconName: "settings"
                 tooltip: "Ustawienia"
                 focusPolicy: Qt.TabFocus
-                onClicked: screen.settingsRequested()
+                onClicked: accountsState.settingsClicked()
             }
         }
     }

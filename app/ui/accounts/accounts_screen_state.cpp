@@ -136,6 +136,11 @@ void AccountsScreenState::retryClicked() {
     startFlow(retry());
 }
 
+void AccountsScreenState::settingsClicked() {
+    if (_settingsOpen) return;
+    startFlow(openSettings());
+}
+
 QCoro::Task<> AccountsScreenState::copy(QString code) {
     const ScreenContext ctx = context();
     ClipboardService &clipboard = services().clipboard();
@@ -267,6 +272,15 @@ QCoro::Task<> AccountsScreenState::retry() {
     if (!ctx.mounted()) co_return;
     _retrying = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> AccountsScreenState::openSettings() {
+    const ScreenContext ctx = context();
+    _settingsOpen = true;
+    QVariantMap properties{
+        {u"reloadAccounts"_s, QVariant::fromValue<QObject *>(_retryLoad.data())}};
+    co_await push(ctx, Component::settingsScreen, std::move(properties));
+    if (ctx.mounted()) _settingsOpen = false;
 }
 
 } // namespace quenvo

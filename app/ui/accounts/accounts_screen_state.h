@@ -71,6 +71,7 @@ public:
     Q_INVOKABLE void lockClicked();
     Q_INVOKABLE void addClicked();
     Q_INVOKABLE void retryClicked();
+    Q_INVOKABLE void settingsClicked();
 
     QCoro::Task<> copy(QString code);
     QCoro::Task<> menu(OtpAccount account);
@@ -79,6 +80,8 @@ public:
     QCoro::Task<> next(QString accountId);
     QCoro::Task<> add();
     QCoro::Task<> retry();
+    // Opens the settings, which read the list again through retryLoad after a failed wipe.
+    QCoro::Task<> openSettings();
 
 Q_SIGNALS:
     void nowChanged();
@@ -101,6 +104,7 @@ private:
     Timer _ticker;
     bool _retrying = false;
     bool _decoding = false;
+    bool _settingsOpen = false;
 };
 
 // The confirmation title of deleting `account`: "Usunąć „GitHub”?".

@@ -44,6 +44,8 @@ QString file(Component component) {
         return u"transfer/TransferSendScreen.qml"_s;
     case Component::transferReceiveScreen:
         return u"transfer/TransferReceiveScreen.qml"_s;
+    case Component::autoLockDialog:
+        return u"settings/AutoLockDialog.qml"_s;
     }
     return {};
 }

@@ -30,6 +30,7 @@ enum class Component {
     licencesScreen,
     transferSendScreen,
     transferReceiveScreen,
+    autoLockDialog,
 };
 Q_ENUM_NS(Component)
 

@@ -25,6 +25,23 @@ Page {
 
     signal backRequested()
 
+    // Scrolls the column so that `item`, one of its descendants, is in view.
+    function reveal(item: Item): void {
+        let inside = item
+        while (inside && inside !== column)
+            inside = inside.parent
+        if (!inside)
+            return
+        const area = item.mapToItem(flick.contentItem, 0, 0, item.width, item.height)
+        const margin = 8
+        let top = flick.contentY
+        if (area.y - margin < top)
+            top = area.y - margin
+        else if (area.y + area.height + margin > top + flick.height)
+            top = area.y + area.height + margin - flick.height
+        flick.contentY = Math.max(0, Math.min(top, flick.contentHeight - flick.height))
+    }
+
     // The stack has parented the page by the time it completes.
     Component.onCompleted: {
         if (initialFocusItem)
@@ -33,6 +50,15 @@ Page {
 
     background: Rectangle {
         color: Theme.surface
+    }
+
+    // What the keyboard moves to (Tab on a long page) comes into view.
+    Connections {
+        target: page.Window.window
+        enabled: page.visible
+        function onActiveFocusItemChanged(): void {
+            page.reveal(page.Window.activeFocusItem)
+        }
     }
 
     header: ToolBar {

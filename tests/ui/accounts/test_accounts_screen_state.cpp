@@ -2,6 +2,7 @@
 #include "accounts/account_list_model.h"
 #include "accounts/accounts_screen_state.h"
 #include "accounts_fixture.h"
+#include "framework/async_callback.h"
 #include "screen_fixture.h"
 
 #include <QSignalSpy>
@@ -510,6 +511,34 @@ private Q_SLOTS:
         QCOMPARE(quenvo::avatarColourIndex(source.toUpper()), index);
         // FNV-1a of the empty text is its offset basis.
         QCOMPARE(quenvo::stableHash(u""), 2166136261U);
+    }
+
+    // The settings get the shell's reload, for reading the list again after a failed wipe; a
+    // second click while they are open opens nothing.
+    void settingsOpenOnce() {
+        AccountsFixture f;
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        quenvo::FunctionCallback reload([]() -> QCoro::Task<> { co_return; });
+        screen->setRetryLoad(&reload);
+        screen->settingsClicked();
+        settle();
+        QCOMPARE(host.requests.size(), 1);
+        QCOMPARE(host.requests.first().presentation, UiHost::Presentation::page);
+        QCOMPARE(host.requests.first().component, quenvo::Component::settingsScreen);
+        QCOMPARE(host.requests.first().properties.value(u"reloadAccounts"_s).value<QObject *>(),
+                 &reload);
+        screen->settingsClicked();
+        settle();
+        QCOMPARE(host.requests.size(), 1);
+        host.answer(std::nullopt);
+        settle();
+        screen->settingsClicked();
+        settle();
+        QCOMPARE(host.requests.size(), 2);
+        // Closed, so that no flow is left waiting.
+        host.answer(std::nullopt);
+        settle();
     }
 
     void avatarColourIgnoresCaseAndSpaces() {

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -111,7 +110,7 @@ private Q_SLOTS:
         showScreen();
         QCOMPARE(text(u"screenTitle"_s), u"Quenvo Auth"_s);
         QCOMPARE(quenvo::test::accessibleName(item(u"lockButton"_s)), u"Zablokuj"_s);
-        QVERIFY(!isShown(item(u"settingsButton"_s)));
+        QVERIFY(isShown(item(u"settingsButton"_s)));
         QVERIFY(isShown(item(u"searchField"_s)));
         QVERIFY(isShown(item(u"addButton"_s)));
         QVERIFY(!isShown(item(u"emptyState"_s)));
@@ -140,14 +139,11 @@ private Q_SLOTS:
         QVERIFY(isShown(item(u"searchField"_s)));
     }
 
-    void settingsButtonWhenAvailable() {
+    void lockButton() {
         _f = std::make_unique<AccountsFixture>(QList<OtpAccount>{totpAccount(u"A"_s, u"a"_s)});
-        QQuickItem *screen = showScreen({{u"settingsAvailable"_s, true}});
+        showScreen();
         QVERIFY(!isShown(item(u"searchField"_s)));
         QCOMPARE(quenvo::test::accessibleName(item(u"settingsButton"_s)), u"Ustawienia"_s);
-        QSignalSpy requested(screen, SIGNAL(settingsRequested()));
-        click(window(), item(u"settingsButton"_s));
-        QCOMPARE(requested.size(), 1);
         click(window(), item(u"lockButton"_s));
         QCOMPARE(_f->lockService->state(), quenvo::AppLockState::locked);
     }

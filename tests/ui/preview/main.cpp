@@ -1,5 +1,5 @@
 // Shows the screens over an in-memory store, for looking at them one at a time:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|add] [--dark]
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add] [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
@@ -180,6 +180,30 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
     return state->property("decoding").toBool();
 }
 
+// The settings with the sample accounts (or none) and the auto-lock after a minute.
+QObject *showSettings(ScreenHarness &harness, SceneServices &services, bool accounts = true,
+                      bool verification = true) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.biometrics.available = verification;
+    unlocked.loadAccounts();
+    if (accounts) quenvo::test::addSampleAccounts(unlocked);
+    quenvo::test::runTask(unlocked.lockService->setAutoLockSeconds(60));
+    QObject *state = screenState(harness.show(Component::settingsScreen));
+    // Until the device has said whether it verifies users.
+    const bool answered = waitUntil([&] {
+        return verification ? state->property("biometricRowEnabled").toBool()
+                            : !state->property("biometricSubtitle").toString().isEmpty();
+    });
+    if (!answered) qWarning("the biometric row shows no answer");
+    return state;
+}
+
+// Opens the wipe confirmation from the settings.
+bool wipeDialogShown(ScreenHarness &harness, QObject *settings) {
+    QMetaObject::invokeMethod(settings, "wipeClicked");
+    return popupOpened(harness, u"confirmDialog"_s);
+}
+
 quenvo::ManualEntryScreenState *showEmptyManualEntry(ScreenHarness &harness, SilentOwner &owner) {
     harness.showPad({{u"owner"_s, object(&owner)}});
     QQuickItem *screen = harness.pushOnTop(Component::manualEntryScreen);
@@ -246,6 +270,18 @@ void fillHome(const QString &home) {
 bool stackSettled(ScreenHarness &harness) {
     auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
     return waitUntil([&] { return !stack->property("busy").toBool(); });
+}
+
+// A frame has been drawn since the call, so the layouts hold their final sizes (a user's key
+// comes no earlier).
+bool frameDrawn(ScreenHarness &harness) {
+    bool drawn = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(harness.window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+    harness.window()->update();
+    const bool done = waitUntil([&] { return drawn; });
+    QObject::disconnect(connection);
+    return done;
 }
 
 // Opens the add-account options whenever the pad is completed, which any six digits do.
@@ -515,6 +551,61 @@ QList<Scene> scenes() {
                  return dialog && dialog->property("opened").toBool();
              });
          }},
+        {u"settings"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showSettings(harness, services);
+             return stackSettled(harness);
+         }},
+        {u"settings-switched-on"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showSettings(harness, services);
+             quenvo::test::runTask(services->lockService->setBiometricsEnabled(true));
+             if (!stackSettled(harness)) return false;
+             // With the keyboard's ring on it.
+             findInWindow(harness.window(), u"biometricRow"_s)
+                 ->forceActiveFocus(Qt::TabFocusReason);
+             return services->lockService->biometricsEnabled();
+         }},
+        {u"settings-unavailable"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showSettings(harness, services, /*accounts=*/false, /*verification=*/false);
+             return stackSettled(harness);
+         }},
+        {u"settings-end"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showSettings(harness, services);
+             if (!stackSettled(harness) || !frameDrawn(harness)) return false;
+             // Reached with the keyboard, which scrolls it into view.
+             QQuickItem *row = findInWindow(harness.window(), u"legalRow"_s);
+             row->forceActiveFocus(Qt::TabFocusReason);
+             return waitUntil([&] {
+                 const QPointF end = row->mapToScene(QPointF(0, row->height()));
+                 return end.y() <= harness.window()->height();
+             });
+         }},
+        {u"settings-autolock-dialog"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QObject *settings = showSettings(harness, services);
+             QMetaObject::invokeMethod(settings, "autoLockClicked");
+             return popupOpened(harness, u"autoLockDialog"_s);
+         }},
+        {u"settings-wipe-dialog"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return wipeDialogShown(harness, showSettings(harness, services));
+         }},
+        {u"settings-wipe-failed"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QObject *settings = showSettings(harness, services);
+             services->store.failNext(MemoryKeyValueStore::Operation::deleteAll,
+                                      lockedStoreError());
+             if (!wipeDialogShown(harness, settings)) return false;
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"confirmDialog"_s),
+                                       "closeWith", Q_ARG(QVariant, true));
+             return waitUntil([&] {
+                 return harness.host()->noticeVisible() && services->repository.loaded() &&
+                        !harness.host()->findChild<QObject *>(u"confirmDialog"_s);
+             });
+         }},
     };
 }
 
@@ -532,7 +623,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
-                              u"manual-errors"_s};
+                              u"manual-errors"_s,
+                              u"settings"_s,
+                              u"settings-autolock-dialog"_s,
+                              u"settings-wipe-dialog"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
@@ -582,8 +676,8 @@ int main(int argc, char *argv[]) {
     quenvo::ui::prepareApplication(application);
 
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"screen"_s,
-                                 u"lock, setup, change, pad, accounts, accounts-empty or add"_s);
+    parser.addPositionalArgument(
+        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, settings or add"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -609,6 +703,10 @@ int main(int argc, char *argv[]) {
     }
     if (screen.startsWith(u"accounts"_s)) {
         showAccounts(harness, services, screen == u"accounts-empty"_s);
+        return QGuiApplication::exec();
+    }
+    if (screen == u"settings"_s) {
+        showSettings(harness, services);
         return QGuiApplication::exec();
     }
     services.start(harness, start, /*biometricsOn=*/screen == u"lock"_s);

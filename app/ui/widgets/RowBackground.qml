@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quenvo.Ui
+
+// The background of a list row: the state layer for hover and press, and a ring while the
+// keyboard is on the row.
+Item {
+    id: background
+
+    required property T.AbstractButton control
+
+    implicitHeight: 56
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.onSurface
+        opacity: background.control.down ? 0.12
+                 : background.control.visualFocus ? 0.1
+                 : background.control.hovered ? 0.08 : 0
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 8
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.secondary
+        visible: background.control.visualFocus
+    }
+}
