@@ -2,7 +2,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test asan bench format format-check clean
+.PHONY: deps configure build run test asan bench package format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,11 @@ test: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The Debian package of the build, in build/$(PRESET)/packages/; from a built tree it only
+# installs, strips and packs.
+package: build
+	@cmake --build --preset $(PRESET) --target package
 
 bench: build
 	@scripts/bench build/$(PRESET)
