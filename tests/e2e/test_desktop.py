@@ -42,18 +42,18 @@ def close_enough(seen, expected):
 
 
 def sample(app, frame, heading):
-    """The colours of the set-up or lock screen where theme roles show in solid areas: the
-    window's surface, a key of the PIN pad, the icon above `heading`."""
+    """Where theme roles show in solid areas: the window's surface; on the set-up or lock
+    screen (`heading` its title) also a key of the PIN pad and the icon above the title."""
     x, y, _width, _height = app.geometry()
+    surface = frame.colour(x + 4, y + 4)
+    colours = {"surface": surface}
+    if heading is None:
+        return colours
     key_x, key_y, key_width, key_height = app.extents("5")
     heading_x, heading_y, heading_width, _ = app.extents(heading)
-    surface = frame.colour(x + 4, y + 4)
-    colours = {
-        "surface": surface,
-        # Between the digit and the circle's edge.
-        "surfaceContainerHighest": frame.colour(key_x + key_width // 2,
-                                                key_y + key_height // 5),
-    }
+    # Between the digit and the circle's edge.
+    colours["surfaceContainerHighest"] = frame.colour(key_x + key_width // 2,
+                                                      key_y + key_height // 5)
     # The icon: the first run of one colour other than the surface's above the heading.
     column = heading_x + heading_width // 2
     for top in range(heading_y - 1, max(heading_y - 120, 0), -1):
@@ -71,8 +71,9 @@ def expect_scheme(session, app, name, shot, heading="Witaj w Quenvo Auth"):
     while True:
         frame = session.grab()
         seen = sample(app, frame, heading)
-        if all(role in seen and close_enough(seen[role], expected[role])
-               for role in ("surface", "surfaceContainerHighest", "primary")):
+        roles = ("surface",) if heading is None else ("surface", "surfaceContainerHighest",
+                                                       "primary")
+        if all(role in seen and close_enough(seen[role], expected[role]) for role in roles):
             session.grab(shot)
             return
         if time.monotonic() > deadline:
@@ -132,6 +133,9 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     if not filters or filters[0][0] != "Obrazy" or "*.png" not in filters[0][1]:
         raise E2eFailure(f"the portal was not given the image filter: {filters!r}")
     app.screenshot("added-through-the-portal")
+    # Every screen follows, not only the first one.
+    portal.set_colour_scheme(1)
+    expect_scheme(session, app, "dark", "accounts-dark-when-the-desktop-changes", heading=None)
     if app.close() != 0:
         raise E2eFailure("quenvo_auth did not end with 0 after its window closed")
 
