@@ -1,4 +1,3 @@
-// GLib before Qt: its headers use "signals" as a name, which Qt's keywords would replace.
 #include "host/linux/desktop_session.h"
 
 #include <QByteArray>
