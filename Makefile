@@ -5,7 +5,7 @@ PRESET ?= default
 TEST_PRESET ?= asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format format-check clean
+.PHONY: deps configure build run test bench package format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,12 @@ test: deps
 	@cmake --build --preset $(TEST_PRESET) -j $(JOBS)
 	@ctest --preset $(TEST_PRESET) -j $(JOBS)
 	@python3 tests/logs/scan_suite_logs.py build/$(TEST_PRESET)
+
+# The Debian package of the application, in build/default/packages/; it builds only what the
+# package holds.
+package: configure
+	@cmake --build --preset product -j $(JOBS)
+	@cmake --build --preset default --target package
 
 bench: configure
 	@cmake --build --preset bench -j $(JOBS)

@@ -25,6 +25,8 @@ else()
   pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
   # The protected store's backend on Linux.
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  # The host asks the desktop portal for file dialogs before Qt starts (GIO comes with libsecret).
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 endif()
 
 if(QUENVO_BUILD_TESTS)

@@ -1,6 +1,8 @@
-// The host: creates the application, registers the platform plug-ins, starts the engine with
-// the application module from data/ beside the executable and shows its window once the
-// first frame is drawn.
+// The host: answers --version and --help, creates the application, registers the platform
+// plug-ins, starts the engine with the application module from data/ beside the executable
+// (installed on Linux: under the library folder) and shows its window once the first frame is
+// drawn.
+#include "host/command_line.h"
 #include "host/platform_plugins.h"
 #include "platform/plugin_api/plugin_registry.h"
 
@@ -15,10 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_WIN
 #include "host/windows/windows_host_qt.h"
+#endif
+#ifdef Q_OS_LINUX
+#include "host/linux/desktop_session.h"
 #endif
 
 using namespace Qt::StringLiterals;
@@ -72,9 +78,21 @@ QStringList applicationArguments() {
 #endif
 }
 
+// data/ beside the executable, as in the build folder and on Windows; where there is none, the
+// installed module folder under the library folder.
+QString moduleFolder() {
+    const QDir executableFolder(QCoreApplication::applicationDirPath());
+#ifdef QUENVO_INSTALLED_DATA_DIR
+    if (!executableFolder.exists(u"data"_s))
+        return QDir::cleanPath(
+            executableFolder.filePath(QStringLiteral(QUENVO_INSTALLED_DATA_DIR)));
+#endif
+    return executableFolder.filePath(u"data"_s);
+}
+
 // Null when the module or its window cannot be created.
 QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QStringList &arguments) {
-    const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(u"data"_s);
+    const QString dataFolder = moduleFolder();
     engine.addImportPath(dataFolder);
     engine.setInitialProperties({{u"arguments"_s, arguments}});
     // A file URL: it makes the load synchronous, and its failure visible right here.
@@ -107,11 +125,14 @@ int main(int argc, char *argv[]) {
     // Output goes to the console of whoever started the program, if there is one.
     quenvo::host::windows::attachConsole();
 #endif
+    if (const std::optional<int> status = quenvo::host::answerCommandLine(argc, argv))
+        return *status;
 #ifdef Q_OS_LINUX
     if (!windowSystemAvailable(argc, argv)) {
         std::fputs(noGraphicalSession, stderr);
         return 1;
     }
+    quenvo::host::prepareDesktopSession();
     qtMessageHandler = qInstallMessageHandler(whileCreatingApplication);
 #endif
     QGuiApplication application(argc, argv);

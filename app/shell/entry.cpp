@@ -3,6 +3,7 @@
 #include "framework/ui_setup.h"
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/plugin_api/session_lock_watch.h"
+#include "theme/theme.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -22,10 +23,16 @@ QuenvoAuthApp *AppEntry::create() {
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         ui::prepareLanguageAndFonts(*application);
 
+    QQmlEngine *engine = qmlEngine(this);
+    // The window is light or dark as the desktop is, from its first frame on.
+    if (engine) {
+        if (auto *theme = engine->singletonInstance<Theme *>(qmlTypeId("Quenvo.Ui", 1, 0, "Theme")))
+            theme->followDesktop();
+    }
+
     // Without an engine, or without a registry on it, the store fails every operation and
     // user verification is not available; the window then says so. The session's lock then
     // goes unnoticed, and only the window tells the life-cycle.
-    const QQmlEngine *engine = qmlEngine(this);
     const platform::PluginRegistry *found =
         engine ? platform::PluginRegistry::attachedTo(*engine) : nullptr;
     static const platform::PluginRegistry none;

@@ -11,6 +11,7 @@ finds a Secret Service and a display of its own. A test script looks like:
         app.screenshot("setup")
         app.close()
 """
+import json
 import os
 import subprocess
 import sys
@@ -122,20 +123,36 @@ class App:
 
     def accessible(self):
         if self._accessible is None:
-            deadline = time.monotonic() + TIMEOUT
-            while time.monotonic() < deadline:
-                desktop = pyatspi.Registry.getDesktop(0)
-                for i in range(desktop.childCount):
-                    child = desktop.getChildAtIndex(i)
-                    try:
-                        if child is not None and child.get_process_id() == self.process.pid:
-                            self._accessible = child
-                            return child
-                    except Exception:
-                        continue
-                time.sleep(0.2)
-            raise E2eFailure("the application is not in the accessibility tree")
+            self._accessible = self.toolkit_accessible("Qt")
         return self._accessible
+
+    def toolkit_accessible(self, toolkit):
+        """The process's application in the accessibility tree as `toolkit` shows it: with
+        GTK's platform theme the process holds GTK's own beside Qt's, with GTK's dialogs."""
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                try:
+                    if (child is not None and child.get_process_id() == self.process.pid
+                            and child.get_toolkit_name() == toolkit):
+                        return child
+                except Exception:
+                    continue
+            time.sleep(0.2)
+        raise E2eFailure(f"the application's {toolkit} part is not in the accessibility tree")
+
+    def geometry(self):
+        """The window's x, y, width and height on the screen."""
+        values = dict(line.split("=") for line in
+                      _xdotool("getwindowgeometry", "--shell", self.window_id).splitlines())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def extents(self, text):
+        """x, y, width and height of the shown element named `text`, on the screen."""
+        box = self.wait_for_text(text).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
 
     # What is shown -------------------------------------------------------------------------
 
@@ -211,9 +228,18 @@ class App:
         _xdotool("key", "--window", self.window_id, *keys)
 
     def click(self, text, exact=True, inside=None):
-        """A real pointer click on the centre of the element named `text`."""
+        """A real pointer click on the centre of the element named `text`, once it has come to
+        rest (a sheet slides in)."""
         node = self.wait_for_text(text, exact, inside=inside)
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        deadline = time.monotonic() + TIMEOUT
+        box = None
+        while True:
+            previous, box = box, node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if previous is not None and (previous.x, previous.y) == (box.x, box.y):
+                break
+            if time.monotonic() > deadline:
+                raise E2eFailure(f"{text!r} does not come to rest")
+            time.sleep(0.05)
         x, y = box.x + box.width // 2, box.y + box.height // 2
         _xdotool("mousemove", "--sync", str(x), str(y))
         _xdotool("click", "1")
@@ -273,6 +299,51 @@ def _request_close(window_id):
         display.close()
 
 
+class Frame:
+    """The pixels of one screenshot."""
+
+    def __init__(self, width, height, rows, path=None):
+        self.width, self.height, self._rows, self.path = width, height, rows, path
+
+    def colour(self, x, y):
+        """"#rrggbb" of the pixel at x, y of the screen."""
+        at = y * (1 + self.width * 3) + 1 + x * 3
+        return "#" + bytes(self._rows[at:at + 3]).hex()
+
+    def save(self, path):
+        xwd_png.write_png(path, self.width, self.height, self._rows)
+        self.path = path
+
+
+class Portal:
+    """The fake desktop portal (desktop_portal.py) on the session bus."""
+
+    def __init__(self, process):
+        import dbus
+        self.process = process
+        self._portal = dbus.SessionBus().get_object("org.freedesktop.portal.Desktop",
+                                                    "/org/freedesktop/portal/desktop")
+        self._mock = dbus.Interface(self._portal, "org.freedesktop.DBus.Mock")
+
+    def set_colour_scheme(self, value):
+        """0 no preference, 1 dark, 2 light; sends SettingChanged."""
+        self._mock.SetColorScheme(value)
+
+    def stop_answering(self):
+        self._mock.StopAnswering()
+
+    def method_calls(self, method):
+        """The arguments of every call of `method` so far."""
+        return [arguments for _time, arguments in self._mock.GetMethodCalls(method)]
+
+
+# Set by the desktop session around the tests, they would choose the application's platform
+# theme and with it its file dialogs; a test names the desktop it wants.
+_DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION",
+                      "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "QT_QPA_PLATFORMTHEME",
+                      "QT_STYLE_OVERRIDE")
+
+
 class Session:
     """The executable and a folder for screenshots; each start is a new process."""
 
@@ -299,11 +370,14 @@ class Session:
                 process.wait()
         return False
 
-    def start(self, *arguments):
-        env = dict(os.environ)
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["LC_ALL"] = "C.UTF-8"
-        process = subprocess.Popen([self.executable, *arguments], env=env)
+    def start(self, *arguments, env=None):
+        """Starts the executable with `arguments`, and with `env` over the environment."""
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in _DESKTOP_VARIABLES}
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        environment["LC_ALL"] = "C.UTF-8"
+        environment.update(env or {})
+        process = subprocess.Popen([self.executable, *arguments], env=environment)
         app = App(self, process)
         self.apps.append(app)
         app._wait_window()
@@ -344,10 +418,27 @@ class Session:
                         "org.freedesktop.ScreenSaver.ActiveChanged",
                         "true" if active else "false"], check=True, capture_output=True)
 
+    def start_portal(self, **parameters):
+        """A fake desktop portal on the session bus (desktop_portal.py names the parameters),
+        until the session ends."""
+        template = os.path.join(os.path.dirname(os.path.abspath(__file__)), "desktop_portal.py")
+        process = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--session", "--template", template,
+             "-p", json.dumps(parameters)], stdout=subprocess.DEVNULL)
+        self.helpers.append(process)
+        subprocess.run(["gdbus", "wait", "--session", "--timeout", str(int(TIMEOUT)),
+                        "org.freedesktop.portal.Desktop"], check=True)
+        return Portal(process)
+
     def screenshot(self, name):
-        self._shots += 1
-        base = os.path.join(self.output, f"{self.test_name}-{self._shots:02d}-{name}")
-        subprocess.run(["xwd", "-root", "-silent", "-out", base + ".xwd"], check=True)
-        xwd_png.xwd_to_png(base + ".xwd", base + ".png")
-        os.remove(base + ".xwd")
-        return base + ".png"
+        return self.grab(name).path
+
+    def grab(self, name=None):
+        """The screen now; with a name, also kept as a numbered PNG."""
+        dump = subprocess.run(["xwd", "-root", "-silent"], check=True,
+                              capture_output=True).stdout
+        frame = Frame(*xwd_png.read_xwd(dump))
+        if name:
+            self._shots += 1
+            frame.save(os.path.join(self.output, f"{self.test_name}-{self._shots:02d}-{name}.png"))
+        return frame

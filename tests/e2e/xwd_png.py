@@ -6,7 +6,12 @@ import zlib
 
 def xwd_to_png(xwd_path, png_path):
     with open(xwd_path, "rb") as f:
-        data = f.read()
+        width, height, rows = read_xwd(f.read())
+    write_png(png_path, width, height, rows)
+
+
+def read_xwd(data):
+    """Width, height and the rows of an X window dump as write_png takes them."""
     header = struct.unpack(">25I", data[:100])
     header_size, _version, pixmap_format, depth, width, height = header[:6]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
@@ -30,7 +35,7 @@ def xwd_to_png(xwd_path, png_path):
             rgb[1::3] = line[first + 1::step]
             rgb[2::3] = line[first + 2::step]
         rows += rgb
-    write_png(png_path, width, height, rows)
+    return width, height, rows
 
 
 def write_png(png_path, width, height, rows):

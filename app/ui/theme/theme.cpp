@@ -1,5 +1,9 @@
 #include "theme/theme.h"
 
+#ifndef Q_OS_WIN
+#include "theme/desktop_colour_scheme.h"
+#endif
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -11,7 +15,7 @@ namespace quenvo {
 namespace {
 
 // Qt 6.4 has no colour-scheme query; a dark system palette is the system's dark setting.
-bool systemIsDark() {
+bool paletteIsDark() {
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128;
 }
@@ -20,7 +24,7 @@ bool systemIsDark() {
 
 Theme::Theme(QObject *parent)
     : QObject(parent)
-    , _dark(systemIsDark()) {
+    , _dark(paletteIsDark()) {
     if (qApp) qApp->installEventFilter(this);
 }
 
@@ -31,18 +35,37 @@ void Theme::setDark(bool dark) {
     Q_EMIT changed();
 }
 
+void Theme::followDesktop() {
+#ifndef Q_OS_WIN
+    if (_desktop) return;
+    _desktop = new DesktopColourScheme(this);
+    connect(_desktop, &DesktopColourScheme::changed, this, &Theme::followSystem);
+    followSystem();
+#endif
+}
+
+bool Theme::systemIsDark() const {
+#ifndef Q_OS_WIN
+    if (_desktop)
+        if (const std::optional<bool> prefersDark = _desktop->prefersDark()) return *prefersDark;
+#endif
+    return paletteIsDark();
+}
+
+void Theme::followSystem() {
+    if (_setByHand) return;
+    const bool dark = systemIsDark();
+    if (dark == _dark) return;
+    _dark = dark;
+    Q_EMIT changed();
+}
+
 QString Theme::iconFontFamily() {
     return u"Material Icons"_s;
 }
 
 bool Theme::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && !_setByHand) {
-        const bool dark = systemIsDark();
-        if (dark != _dark) {
-            _dark = dark;
-            Q_EMIT changed();
-        }
-    }
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) followSystem();
     return QObject::eventFilter(watched, event);
 }
 

@@ -9,9 +9,13 @@
 
 namespace quenvo {
 
+class DesktopColourScheme;
+
 // The colours and text styles of every view: the Material 3 schemes of the seed colour and
 // the Material 3 type scale, so no view spells a colour or a font size of its own. `dark`
-// follows the system's setting (the platform palette) until someone sets it.
+// follows the system's setting until someone sets it: the platform palette's lightness, and
+// once followDesktop() is called the desktop's own preference where it states one (on Linux
+// the desktop portal's), live.
 class Theme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +69,8 @@ public:
 
     bool dark() const { return _dark; }
     void setDark(bool dark);
+    // The application follows the desktop; views shown by tests keep to the palette.
+    void followDesktop();
 
     QColor primary() const { return role(&theme::ColourScheme::primary); }
     QColor onPrimary() const { return role(&theme::ColourScheme::onPrimary); }
@@ -119,6 +125,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool systemIsDark() const;
+    void followSystem();
+
     QColor role(quint32 theme::ColourScheme::*member) const {
         const auto &scheme = _dark ? theme::darkScheme : theme::lightScheme;
         return QColor::fromRgba(scheme.*member);
@@ -128,6 +137,8 @@ private:
 
     bool _dark = false;
     bool _setByHand = false;
+    // Where the desktop tells its preference; none before followDesktop() and on Windows.
+    DesktopColourScheme *_desktop = nullptr;
 };
 
 } // namespace quenvo
