@@ -40,6 +40,8 @@ QString file(Component component) {
         return u"settings/PrivacyPolicyScreen.qml"_s;
     case Component::licencesScreen:
         return u"settings/LicencesScreen.qml"_s;
+    case Component::licenceTextScreen:
+        return u"settings/LicenceTextScreen.qml"_s;
     }
     return {};
 }

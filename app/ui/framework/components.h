@@ -28,6 +28,7 @@ enum class Component {
     legalScreen,
     privacyPolicyScreen,
     licencesScreen,
+    licenceTextScreen,
 };
 Q_ENUM_NS(Component)
 

@@ -25,6 +25,30 @@ Page {
 
     signal backRequested()
 
+    // Scrolls the column until `area` (in `item`'s coordinates) is in view, with a margin.
+    function reveal(item: Item, area: rect): void {
+        const top = item.mapToItem(flick.contentItem, area.x, area.y).y - 16
+        const bottom = top + area.height + 32
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, bottom - flick.height)
+    }
+
+    // What Tab reaches in the column comes into view; of one taller than the view, its top.
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            let inside = item
+            while (inside && inside !== column)
+                inside = inside.parent
+            if (!inside)
+                return
+            page.reveal(item, Qt.rect(0, 0, item.width, Math.min(item.height, flick.height - 32)))
+        }
+    }
+
     // The stack has parented the page by the time it completes.
     Component.onCompleted: {
         if (initialFocusItem)

@@ -1,5 +1,5 @@
 // Shows the screens over an in-memory store, for looking at them one at a time:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|add] [--dark]
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|add|legal] [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
@@ -515,6 +515,53 @@ QList<Scene> scenes() {
                  return dialog && dialog->property("opened").toBool();
              });
          }},
+        {u"legal"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             harness.show(Component::legalScreen);
+             return stackSettled(harness);
+         }},
+        {u"legal-selected"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             harness.show(Component::legalScreen);
+             // Chosen with the keyboard, which shows where it is.
+             QQuickItem *text = findInWindow(harness.window(), u"publisherRowSubtitle"_s);
+             text->forceActiveFocus(Qt::TabFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 18), Q_ARG(int, 52));
+             return stackSettled(harness);
+         }},
+        {u"privacy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             harness.show(Component::privacyPolicyScreen);
+             return stackSettled(harness);
+         }},
+        {u"privacy-copied"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             QQuickItem *screen = harness.show(Component::privacyPolicyScreen);
+             // Part of it selected across two sections.
+             QQuickItem *text = findInWindow(harness.window(), u"policyText"_s);
+             text->forceActiveFocus(Qt::MouseFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 700), Q_ARG(int, 1100));
+             QMetaObject::invokeMethod(screenState(screen), "copyAddress");
+             return stackSettled(harness) && harness.host()->noticeVisible();
+         }},
+        {u"licences"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             harness.show(Component::licencesScreen);
+             return stackSettled(harness);
+         }},
+        {u"licence-text"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             services.start(harness, Start::unlocked);
+             harness.show(Component::licenceTextScreen, {{u"title"_s, u"OpenSSL"_s},
+                                                         {u"licence"_s, u"Apache License 2.0"_s},
+                                                         {u"file"_s, u"openssl.txt"_s}});
+             return stackSettled(harness);
+         }},
     };
 }
 
@@ -532,7 +579,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
-                              u"manual-errors"_s};
+                              u"manual-errors"_s,
+                              u"legal"_s,
+                              u"privacy"_s,
+                              u"licences"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
@@ -582,8 +632,8 @@ int main(int argc, char *argv[]) {
     quenvo::ui::prepareApplication(application);
 
     QCommandLineParser parser;
-    parser.addPositionalArgument(u"screen"_s,
-                                 u"lock, setup, change, pad, accounts, accounts-empty or add"_s);
+    parser.addPositionalArgument(
+        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, add or legal"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -605,6 +655,11 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(dark)) harness.theme()->setDark(true);
     if (screen == u"pad"_s) {
         harness.showPad({{u"owner"_s, object(&owner)}});
+        return QGuiApplication::exec();
+    }
+    if (screen == u"legal"_s) {
+        services.start(harness, Start::unlocked);
+        harness.show(Component::legalScreen);
         return QGuiApplication::exec();
     }
     if (screen.startsWith(u"accounts"_s)) {
