@@ -20,31 +20,14 @@ ScreenPage {
         id: legal
     }
 
-    AppLogo {
-        objectName: "appLogo"
-        Layout.alignment: Qt.AlignHCenter
-        size: 72
-    }
-    Label {
-        objectName: "appName"
+    AppIdentity {
         Layout.fillWidth: true
-        Layout.topMargin: 12
-        text: legal.appName
-        font: Theme.titleLarge
-        color: Theme.onSurface
-        horizontalAlignment: Text.AlignHCenter
-        Accessible.role: Accessible.Heading
-    }
-    Label {
-        objectName: "rightsNotice"
-        Layout.fillWidth: true
-        Layout.topMargin: 4
         Layout.bottomMargin: 16
-        text: "Wersja " + legal.version + "\n" + legal.rightsNotice
-        font: Theme.bodyMedium
-        color: Theme.onSurfaceVariant
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        logoSize: 72
+        nameGap: 12
+        appName: legal.appName
+        version: legal.version
+        rightsNotice: legal.rightsNotice
     }
     ListRow {
         objectName: "publisherRow"

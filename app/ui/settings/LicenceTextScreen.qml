@@ -51,6 +51,9 @@ ScreenPage {
             spacing: 12
             boundsBehavior: Flickable.StopAtBounds
             activeFocusOnTab: true
+            // No current paragraph: the view would give it the keyboard.
+            currentIndex: -1
+            keyNavigationEnabled: false
             model: licenceText.paragraphs
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
@@ -78,6 +81,7 @@ ScreenPage {
                 if (event.key === Qt.Key_Home) {
                     positionViewAtBeginning()
                 } else if (event.key === Qt.Key_End) {
+    
                     positionViewAtEnd()
                 } else if (steps.has(event.key)) {
                     const y = contentY + steps.get(event.key)

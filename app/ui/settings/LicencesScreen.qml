@@ -20,30 +20,13 @@ ScreenPage {
         id: licences
     }
 
-    AppLogo {
-        objectName: "appLogo"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.margins: 8
-        size: 48
-    }
-    Label {
-        objectName: "appName"
+    AppIdentity {
         Layout.fillWidth: true
-        text: licences.appName
-        font: Theme.titleLarge
-        color: Theme.onSurface
-        horizontalAlignment: Text.AlignHCenter
-        Accessible.role: Accessible.Heading
-    }
-    Label {
-        objectName: "rightsNotice"
-        Layout.fillWidth: true
-        Layout.topMargin: 4
-        text: "Wersja " + licences.version + "\n" + licences.rightsNotice
-        font: Theme.bodyMedium
-        color: Theme.onSurfaceVariant
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
+        logoSize: 48
+        logoMargin: 8
+        appName: licences.appName
+        version: licences.version
+        rightsNotice: licences.rightsNotice
     }
     Label {
         Layout.fillWidth: true

@@ -36,15 +36,15 @@ void ReadingScreenState::back() {
     finish();
 }
 
-QString LegalScreenState::appName() {
+QString AppInfoScreenState::appName() {
     return legal::appName();
 }
 
-QString LegalScreenState::version() {
+QString AppInfoScreenState::version() {
     return legal::appVersion();
 }
 
-QString LegalScreenState::rightsNotice() {
+QString AppInfoScreenState::rightsNotice() {
     return legal::rightsNotice();
 }
 

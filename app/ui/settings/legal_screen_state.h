@@ -19,16 +19,13 @@ public:
     Q_INVOKABLE void back();
 };
 
-// Who publishes the application: the publisher, the contact, and the way to the privacy policy
-// and to the licences.
-class LegalScreenState : public ReadingScreenState {
+// A page headed by the application's name, version and rights notice.
+class AppInfoScreenState : public ReadingScreenState {
     Q_OBJECT
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(QString rightsNotice READ rightsNotice CONSTANT)
-    Q_PROPERTY(QString publisher READ publisher CONSTANT)
-    Q_PROPERTY(QString contact READ contact CONSTANT)
 
 public:
     using ReadingScreenState::ReadingScreenState;
@@ -36,6 +33,19 @@ public:
     static QString appName();
     static QString version();
     static QString rightsNotice();
+};
+
+// Who publishes the application: the publisher, the contact, and the way to the privacy policy
+// and to the licences.
+class LegalScreenState : public AppInfoScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString publisher READ publisher CONSTANT)
+    Q_PROPERTY(QString contact READ contact CONSTANT)
+
+public:
+    using AppInfoScreenState::AppInfoScreenState;
+
     static QString publisher();
     static QString contact();
 

@@ -1,7 +1,6 @@
 #include "settings/licences_screen_state.h"
 
 #include "framework/start_flow.h"
-#include "settings/legal_texts.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -30,7 +29,7 @@ QList<Licence> shippedLicences() {
     QList<Licence> licences;
     const QJsonArray index =
         QJsonDocument::fromJson(readResource(folder + u"index.json"_s).toUtf8()).array();
-    for (const QJsonValue &entry : index) {
+    for (const QJsonValue entry : index) {
         const QJsonObject object = entry.toObject();
         licences.append({object.value(u"name"_s).toString(), object.value(u"licence"_s).toString(),
                          object.value(u"file"_s).toString()});
@@ -45,20 +44,8 @@ QString licenceText(const QString &file) {
 }
 
 LicencesScreenState::LicencesScreenState(QObject *parent)
-    : ReadingScreenState(parent)
+    : AppInfoScreenState(parent)
     , _licences(shippedLicences()) {}
-
-QString LicencesScreenState::appName() {
-    return legal::appName();
-}
-
-QString LicencesScreenState::version() {
-    return legal::appVersion();
-}
-
-QString LicencesScreenState::rightsNotice() {
-    return legal::rightsNotice();
-}
 
 QVariantList LicencesScreenState::licences() const {
     QVariantList rows;

@@ -28,21 +28,15 @@ QString licenceText(const QString &file);
 
 // The licence page: the application's name, version and rights, then one row per shipped
 // part, each opening its full licence text.
-class LicencesScreenState : public ReadingScreenState {
+class LicencesScreenState : public AppInfoScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString appName READ appName CONSTANT)
-    Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(QString rightsNotice READ rightsNotice CONSTANT)
     // Each with "name", "licence" and "file".
     Q_PROPERTY(QVariantList licences READ licences CONSTANT)
 
 public:
     explicit LicencesScreenState(QObject *parent = nullptr);
 
-    static QString appName();
-    static QString version();
-    static QString rightsNotice();
     QVariantList licences() const;
 
     Q_INVOKABLE void licenceClicked(int index);

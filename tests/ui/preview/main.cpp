@@ -243,6 +243,13 @@ void fillHome(const QString &home) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
 }
 
+// A screen that works with the services of an unlocked application.
+QQuickItem *showUnlocked(ScreenHarness &harness, SceneServices &services, Component page,
+                         const QVariantMap &properties = {}) {
+    services.start(harness, Start::unlocked);
+    return harness.show(page, properties);
+}
+
 bool stackSettled(ScreenHarness &harness) {
     auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
     return waitUntil([&] { return !stack->property("busy").toBool(); });
@@ -517,14 +524,12 @@ QList<Scene> scenes() {
          }},
         {u"legal"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             harness.show(Component::legalScreen);
+             showUnlocked(harness, services, Component::legalScreen);
              return stackSettled(harness);
          }},
         {u"legal-selected"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             harness.show(Component::legalScreen);
+             showUnlocked(harness, services, Component::legalScreen);
              // Chosen with the keyboard, which shows where it is.
              QQuickItem *text = findInWindow(harness.window(), u"publisherRowSubtitle"_s);
              text->forceActiveFocus(Qt::TabFocusReason);
@@ -533,14 +538,12 @@ QList<Scene> scenes() {
          }},
         {u"privacy"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             harness.show(Component::privacyPolicyScreen);
+             showUnlocked(harness, services, Component::privacyPolicyScreen);
              return stackSettled(harness);
          }},
         {u"privacy-copied"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             QQuickItem *screen = harness.show(Component::privacyPolicyScreen);
+             QQuickItem *screen = showUnlocked(harness, services, Component::privacyPolicyScreen);
              // Part of it selected across two sections.
              QQuickItem *text = findInWindow(harness.window(), u"policyText"_s);
              text->forceActiveFocus(Qt::MouseFocusReason);
@@ -550,16 +553,15 @@ QList<Scene> scenes() {
          }},
         {u"licences"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             harness.show(Component::licencesScreen);
+             showUnlocked(harness, services, Component::licencesScreen);
              return stackSettled(harness);
          }},
         {u"licence-text"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
-             services.start(harness, Start::unlocked);
-             harness.show(Component::licenceTextScreen, {{u"title"_s, u"OpenSSL"_s},
-                                                         {u"licence"_s, u"Apache License 2.0"_s},
-                                                         {u"file"_s, u"openssl.txt"_s}});
+             showUnlocked(harness, services, Component::licenceTextScreen,
+                          {{u"title"_s, u"OpenSSL"_s},
+                           {u"licence"_s, u"Apache License 2.0"_s},
+                           {u"file"_s, u"openssl.txt"_s}});
              return stackSettled(harness);
          }},
     };
@@ -658,8 +660,7 @@ int main(int argc, char *argv[]) {
         return QGuiApplication::exec();
     }
     if (screen == u"legal"_s) {
-        services.start(harness, Start::unlocked);
-        harness.show(Component::legalScreen);
+        showUnlocked(harness, services, Component::legalScreen);
         return QGuiApplication::exec();
     }
     if (screen.startsWith(u"accounts"_s)) {

@@ -457,6 +457,37 @@ private Q_SLOTS:
         QCOMPARE(accessibleName(item(u"licenceText"_s)),
                  u"Tekst licencji "_s + quenvo::shippedLicences().last().name);
     }
+
+    // The long texts scroll with the keyboard, within their list.
+    void licenceTextScrollsWithKeys() {
+        _harness->pushOnTop(QUrl(u"qrc:/probes/OpenerScreen.qml"_s));
+        _harness->pushOnTop(Component::licenceTextScreen, {{u"title"_s, u"Qt Base"_s},
+                                                           {u"licence"_s, u"GNU LGPL 3.0"_s},
+                                                           {u"file"_s, u"qtbase.txt"_s}});
+        QQuickItem *list = item(u"licenceText"_s);
+        QTRY_VERIFY(list->property("count").toInt() > 100);
+        QCOMPARE(accessibleName(list), u"Tekst licencji Qt Base"_s);
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        const auto contentY = [list] { return list->property("contentY").toReal(); };
+        const qreal top = contentY();
+        QTest::keyClick(window(), Qt::Key_PageDown);
+        QVERIFY(contentY() > top + list->height() / 2);
+        const qreal paged = contentY();
+        QTest::keyClick(window(), Qt::Key_Down);
+        QVERIFY(contentY() > paged);
+        QVERIFY(list->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_End);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QVERIFY(contentY() > paged + 10 * list->height());
+        QTest::keyClick(window(), Qt::Key_Home);
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        // The page around it does not scroll.
+        auto *page = qvariant_cast<QQuickItem *>(stack()->property("currentItem"));
+        auto *flickable = page->property("flickable").value<QQuickItem *>();
+        QCOMPARE(flickable->property("contentHeight").toReal(), flickable->height());
+    }
 };
 
 QTEST_MAIN(TestLegalScreens)
