@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quenvo.Ui
 
-// A row of a list in a screen's column: an icon if named, a title with a subtitle below it and, for a
-// row that `opens` something, a chevron. Such a row is a button (click, Enter, Space). A row
-// that opens nothing takes no clicks; its subtitle can be selected and copied instead.
+// A row of a list in a screen's column: an icon if named, a title with a subtitle below it
+// and, for a row that `opens` something, a chevron. Such a row is a button (click, Enter,
+// Space). A row that opens nothing takes no clicks; its subtitle can be selected and copied.
 ItemDelegate {
     id: row
 

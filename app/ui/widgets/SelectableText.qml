@@ -5,7 +5,10 @@ import Quenvo.Ui
 // Shift and the arrow keys or Ctrl+A, and copied with Ctrl+C. Its accessible name is its text
 // unless given another.
 TextEdit {
-    id: text
+    id: selectable
+
+    // Whether the pointer gave it the focus, which needs no ring to show where it went.
+    property bool _focusedByPointer: false
 
     readOnly: true
     selectByMouse: true
@@ -18,10 +21,7 @@ TextEdit {
     selectionColor: Theme.primaryContainer
     selectedTextColor: Theme.onPrimaryContainer
     Accessible.role: Accessible.StaticText
-    Accessible.name: textFormat === TextEdit.PlainText ? text.text : ""
-
-    // Whether the pointer gave it the focus, which needs no ring to show where it went.
-    property bool _focusedByPointer: false
+    Accessible.name: textFormat === TextEdit.PlainText ? selectable.text : ""
 
     onActiveFocusChanged: {
         if (activeFocus)
@@ -42,6 +42,6 @@ TextEdit {
         color: "transparent"
         border.width: 2
         border.color: Theme.primary
-        visible: text.activeFocus && !text._focusedByPointer
+        visible: selectable.activeFocus && !selectable._focusedByPointer
     }
 }
