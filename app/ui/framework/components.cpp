@@ -46,6 +46,8 @@ QString file(Component component) {
         return u"transfer/TransferReceiveScreen.qml"_s;
     case Component::autoLockDialog:
         return u"settings/AutoLockDialog.qml"_s;
+    case Component::licenceTextScreen:
+        return u"settings/LicenceTextScreen.qml"_s;
     }
     return {};
 }

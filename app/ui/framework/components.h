@@ -31,6 +31,7 @@ enum class Component {
     transferSendScreen,
     transferReceiveScreen,
     autoLockDialog,
+    licenceTextScreen,
 };
 Q_ENUM_NS(Component)
 

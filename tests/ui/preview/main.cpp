@@ -1,5 +1,5 @@
 // Shows the screens over an in-memory store, for looking at them one at a time:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add] [--dark]
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add|legal] [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
@@ -265,6 +265,13 @@ void fillHome(const QString &home) {
         qFatal("cannot write the user folders");
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
+}
+
+// A screen that works with the services of an unlocked application.
+QQuickItem *showUnlocked(ScreenHarness &harness, SceneServices &services, Component page,
+                         const QVariantMap &properties = {}) {
+    services.start(harness, Start::unlocked);
+    return harness.show(page, properties);
 }
 
 bool stackSettled(ScreenHarness &harness) {
@@ -605,6 +612,47 @@ QList<Scene> scenes() {
                  return harness.host()->noticeVisible() && services->repository.loaded() &&
                         !harness.host()->findChild<QObject *>(u"confirmDialog"_s);
              });
+        {u"legal"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::legalScreen);
+             return stackSettled(harness);
+         }},
+        {u"legal-selected"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::legalScreen);
+             // Chosen with the keyboard, which shows where it is.
+             QQuickItem *text = findInWindow(harness.window(), u"publisherRowSubtitle"_s);
+             text->forceActiveFocus(Qt::TabFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 18), Q_ARG(int, 52));
+             return stackSettled(harness);
+         }},
+        {u"privacy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::privacyPolicyScreen);
+             return stackSettled(harness);
+         }},
+        {u"privacy-copied"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QQuickItem *screen = showUnlocked(harness, services, Component::privacyPolicyScreen);
+             // Part of it selected across two sections.
+             QQuickItem *text = findInWindow(harness.window(), u"policyText"_s);
+             text->forceActiveFocus(Qt::MouseFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 700), Q_ARG(int, 1100));
+             QMetaObject::invokeMethod(screenState(screen), "copyAddress");
+             return stackSettled(harness) && harness.host()->noticeVisible();
+         }},
+        {u"licences"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::licencesScreen);
+             return stackSettled(harness);
+         }},
+        {u"licence-text"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::licenceTextScreen,
+                          {{u"title"_s, u"OpenSSL"_s},
+                           {u"licence"_s, u"Apache License 2.0"_s},
+                           {u"file"_s, u"openssl.txt"_s}});
+             return stackSettled(harness);
          }},
     };
 }
@@ -626,7 +674,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-errors"_s,
                               u"settings"_s,
                               u"settings-autolock-dialog"_s,
-                              u"settings-wipe-dialog"_s};
+                              u"settings-wipe-dialog"_s,
+                              u"legal"_s,
+                              u"privacy"_s,
+                              u"licences"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
@@ -677,7 +728,7 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.addPositionalArgument(
-        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, settings or add"_s);
+        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, settings, add or legal"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -699,6 +750,10 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(dark)) harness.theme()->setDark(true);
     if (screen == u"pad"_s) {
         harness.showPad({{u"owner"_s, object(&owner)}});
+        return QGuiApplication::exec();
+    }
+    if (screen == u"legal"_s) {
+        showUnlocked(harness, services, Component::legalScreen);
         return QGuiApplication::exec();
     }
     if (screen.startsWith(u"accounts"_s)) {
