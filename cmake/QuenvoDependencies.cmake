@@ -67,7 +67,7 @@ if(NOT WIN32)
     TARGETS PkgConfig::LIBSECRET LIBRARIES secret-1
     DEBIAN libsecret-1-0 COMMON LGPL-2.1)
   quenvo_credit(glib NAME "GLib" LICENCE "GNU LGPL 2.1 lub nowsza"
-    LIBRARIES glib-2.0 gobject-2.0 gio-2.0
+    TARGETS PkgConfig::GIO LIBRARIES glib-2.0 gobject-2.0 gio-2.0
     DEBIAN libglib2.0-0 COMMON LGPL-2.1)
 endif()
 quenvo_credit(material-icons NAME "Material Design Icons" LICENCE "Apache License 2.0" BUNDLED
