@@ -4,6 +4,7 @@
 #include "data/secure_key_value_store.h"
 #include "framework/start_flow.h"
 #include "lifecycle_monitor.h"
+#include "security/verification_prompt.h"
 #include "services/clipboard_service.h"
 
 #include <QEvent>
@@ -188,6 +189,21 @@ QCoro::Task<> QuenvoAuthApp::_eraseAfterConfirmation() {
 QCoro::Task<> QuenvoAuthApp::_forgotPin() {
     _repository.unload();
     co_await _lockService.resetEverything();
+}
+
+void QuenvoAuthApp::showVerificationPrompt(VerificationPrompt *prompt) {
+    startFlow(_promptForVerification(prompt));
+}
+
+QCoro::Task<> QuenvoAuthApp::_promptForVerification(QPointer<VerificationPrompt> prompt) {
+    VerificationPrompt *shown = prompt.data();
+    if (!shown || !shown->active()) co_return;
+    const ScreenContext context(this, _host);
+    QVariantMap properties{{u"prompt"_s, QVariant::fromValue<QObject *>(shown)}};
+    co_await showDialog(context, Component::fingerprintDialog, std::move(properties),
+                        /*dismissible=*/false);
+    // A verification that nobody can see any more must not keep the reader waiting.
+    if (VerificationPrompt *remaining = prompt.data()) remaining->cancel();
 }
 
 void QuenvoAuthApp::_onLockChanged() {
