@@ -55,8 +55,7 @@ QCoro::Task<bool> SystemBiometricAuth::isAvailable() {
     const std::optional<QFuture<bool>> answer =
         started([&backend] { return backend->isAvailable(); });
     if (!answer) co_return false;
-    const QFuture<bool> future = *answer;
-    co_return co_await answerOf(future);
+    co_return co_await answerOf(*answer);
 }
 
 QCoro::Task<bool> SystemBiometricAuth::authenticate(QString reason) {
@@ -78,10 +77,9 @@ QCoro::Task<bool> SystemBiometricAuth::authenticate(QString reason) {
         started([&backend, &request] { return backend->authenticate(request); });
     bool verified = false;
     if (answer) {
-        const QFuture<bool> future = *answer;
         connect(prompt, &VerificationPrompt::cancelRequested, prompt,
-                [cancelled = future]() mutable { cancelled.cancel(); });
-        verified = co_await answerOf(future);
+                [future = *answer]() mutable { future.cancel(); });
+        verified = co_await answerOf(*answer);
     }
     if (prompt) {
         prompt->end();

@@ -5,6 +5,7 @@
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/user_verification/linux/fprintd_verification.h"
 #include "platform/user_verification/user_verification.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -79,16 +80,13 @@ class TestFprintdVerification : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        _daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        QVERIFY2(_daemon.waitForStarted(), "dbus-daemon is missing");
-        while (!_daemon.canReadLine())
-            QVERIFY2(_daemon.waitForReadyRead(10'000), "dbus-daemon printed no address");
-        _address = _daemon.readLine().trimmed();
+        const QByteArray address = _daemon.start();
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
         // For the fake, and for the registered backend's system bus: before its first use, as
         // Qt keeps the connection it has made.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", _address);
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
         _bus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromUtf8(_address), u"test-system"_s));
+            QDBusConnection::connectToBus(QString::fromUtf8(address), u"test-system"_s));
         QVERIFY(_bus->isConnected());
     }
 
@@ -101,8 +99,7 @@ private Q_SLOTS:
         _stopFake();
         _bus.reset();
         QDBusConnection::disconnectFromBus(u"test-system"_s);
-        _daemon.terminate();
-        QVERIFY(_daemon.waitForFinished(10'000));
+        QVERIFY(_daemon.stop());
     }
 
     void theRegistrationPublishesTheFingerprintBackend() {
@@ -399,9 +396,8 @@ private:
         QVERIFY2(!verifying, "the reader still verifies");
     }
 
-    QProcess _daemon;
+    quenvo::test::PrivateBus _daemon;
     QProcess _fake;
-    QByteArray _address;
     std::unique_ptr<QDBusConnection> _bus;
 };
 

@@ -21,6 +21,7 @@ using quenvo::platform::UserVerificationPrompt;
 using quenvo::platform::UserVerificationRequest;
 using quenvo::test::PromptingUserVerification;
 using quenvo::test::runTask;
+using Outcome = quenvo::test::Kept<bool>;
 
 namespace {
 
@@ -97,17 +98,6 @@ public:
         return labelText;
     }
 };
-
-// A verification under way, and its answer once it has one.
-struct Outcome {
-    bool done = false;
-    bool verified = false;
-};
-
-QCoro::Task<> keep(QCoro::Task<bool> task, std::shared_ptr<Outcome> outcome) {
-    outcome->verified = co_await std::move(task);
-    outcome->done = true;
-}
 
 #ifdef Q_OS_LINUX
 const QString platformLabel = u"Odcisk palca"_s;
@@ -206,7 +196,8 @@ private Q_SLOTS:
         connect(&auth, &SystemBiometricAuth::promptStarted, this,
                 [&started](VerificationPrompt *prompt) { started.append(prompt); });
         auto outcome = std::make_shared<Outcome>();
-        const QCoro::Task<> running = keep(auth.authenticate(u"Odblokuj Quenvo Auth"_s), outcome);
+        const QCoro::Task<> running =
+            quenvo::test::keep(auth.authenticate(u"Odblokuj Quenvo Auth"_s), outcome);
         QVERIFY(started.isEmpty());
 
         platform->report(UserVerificationPrompt::placeFinger);
@@ -224,7 +215,7 @@ private Q_SLOTS:
 
         platform->finish(true);
         QTRY_VERIFY(outcome->done);
-        QVERIFY(outcome->verified);
+        QVERIFY(*outcome->value);
         QCOMPARE(ended.size(), 1);
         QVERIFY(started.first());
         QVERIFY(!prompt->active());
@@ -240,7 +231,7 @@ private Q_SLOTS:
                 [&prompt](VerificationPrompt *started) { prompt = started; });
         auto outcome = std::make_shared<Outcome>();
         const QCoro::Task<> running =
-            keep(auth.authenticate(u"Włącz odblokowanie biometrią"_s), outcome);
+            quenvo::test::keep(auth.authenticate(u"Włącz odblokowanie biometrią"_s), outcome);
         platform->report(UserVerificationPrompt::placeFinger);
         VerificationPrompt *shown = prompt;
         QVERIFY(shown);
@@ -249,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!outcome->done);
         platform->finish(true);
         QTRY_VERIFY(outcome->done);
-        QVERIFY(!outcome->verified);
+        QVERIFY(!*outcome->value);
     }
 
     // A platform with a prompt of its own reports nothing, and the application shows none.

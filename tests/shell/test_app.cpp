@@ -80,17 +80,6 @@ QCoro::Task<> confirmRename(quenvo::ScreenContext ctx, bool &done, std::optional
     done = true;
 }
 
-// A verification that the test started, and its answer once it has one.
-struct Verification {
-    bool done = false;
-    bool verified = false;
-};
-
-QCoro::Task<> keepVerifying(QCoro::Task<bool> task, std::shared_ptr<Verification> out) {
-    out->verified = co_await std::move(task);
-    out->done = true;
-}
-
 // A store whose next read fails the way the protected store does.
 class RefusingStore final : public MemoryKeyValueStore {
 public:
@@ -503,9 +492,9 @@ private Q_SLOTS:
                 &QuenvoAuthApp::showVerificationPrompt);
         shell.unlock();
         // As the settings switch biometric unlock on.
-        auto outcome = std::make_shared<Verification>();
+        auto outcome = std::make_shared<quenvo::test::Kept<bool>>();
         const QCoro::Task<> running =
-            keepVerifying(shell.lock->setBiometricsEnabled(true), outcome);
+            quenvo::test::keep(shell.lock->setBiometricsEnabled(true), outcome);
         QCoreApplication::processEvents();
         QVERIFY(platform->running());
         QCOMPARE(shell.host.waitingCount(), 0);
@@ -541,7 +530,7 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
         QCOMPARE(platform->cancelled(), !verified);
-        QCOMPARE(outcome->verified, verified);
+        QCOMPARE(*outcome->value, verified);
         QCOMPARE(shell.lock->biometricsEnabled(), verified);
         QCOMPARE(shell.store.entries.contains(StoreKeys::lockBiometrics), verified);
         QCOMPARE(shell.host.waitingCount(), 0);

@@ -44,17 +44,6 @@ QString text(QQuickWindow *window, const QString &name) {
     return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
 }
 
-// What a dialog that the test opened has answered, once it has.
-struct Answer {
-    bool done = false;
-    std::optional<QVariant> value;
-};
-
-QCoro::Task<> keep(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<Answer> answer) {
-    answer->value = co_await std::move(task);
-    answer->done = true;
-}
-
 void typeKeys(QQuickWindow *window, const QString &digits) {
     for (const QChar digit : digits)
         QTest::keyClick(window, digit.toLatin1());
@@ -250,12 +239,12 @@ private Q_SLOTS:
         start(Start::locked);
         _harness->show(Component::lockScreen);
         quenvo::VerificationPrompt prompt(u"Odblokuj Quenvo Auth"_s);
-        auto answer = std::make_shared<Answer>();
+        auto answer = std::make_shared<quenvo::test::Kept<std::optional<QVariant>>>();
         const quenvo::ScreenContext context(window(), _harness->host());
-        const QCoro::Task<> flow =
-            keep(quenvo::showDialog(context, Component::fingerprintDialog,
-                                    {{u"prompt"_s, object(&prompt)}}, /*dismissible=*/false),
-                 answer);
+        const QCoro::Task<> flow = quenvo::test::keep(
+            quenvo::showDialog(context, Component::fingerprintDialog,
+                               {{u"prompt"_s, object(&prompt)}}, /*dismissible=*/false),
+            answer);
         QTRY_VERIFY(_harness->host()
                         ->findChild<QObject *>(u"fingerprintDialog"_s)
                         ->property("opened")
@@ -275,7 +264,7 @@ private Q_SLOTS:
         if (closing == u"escape"_s) QTest::keyClick(window(), Qt::Key_Escape);
         if (closing == u"end"_s) prompt.end();
         QTRY_VERIFY(answer->done);
-        QCOMPARE(answer->value, std::nullopt);
+        QCOMPARE(*answer->value, std::nullopt);
         QTRY_VERIFY(!item(u"fingerprintInstruction"_s));
     }
 
