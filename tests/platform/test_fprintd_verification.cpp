@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -138,10 +139,11 @@ private Q_SLOTS:
     void aFprintdThatDoesNotAnswerIsNotAvailable() {
         _setUp(Reader::enrolled);
         FprintdVerification backend(*_bus);
-        ::kill(pid_t(_fake.processId()), SIGSTOP);
+        const pid_t fake = pid_t(_fake.processId());
+        ::kill(fake, SIGSTOP);
+        const auto resume = qScopeGuard([fake] { ::kill(fake, SIGCONT); });
         const QFuture<bool> available = backend.isAvailable();
         QTRY_VERIFY_WITH_TIMEOUT(available.isFinished(), 10'000);
-        ::kill(pid_t(_fake.processId()), SIGCONT);
         QVERIFY(!answerOf(available));
     }
 
