@@ -192,6 +192,8 @@ QCoro::Task<> QuenvoAuthApp::_forgotPin() {
 }
 
 void QuenvoAuthApp::showVerificationPrompt(VerificationPrompt *prompt) {
+    _verificationPrompts.removeAll(nullptr);
+    _verificationPrompts.append(prompt);
     startFlow(_promptForVerification(prompt));
 }
 
@@ -288,6 +290,10 @@ void QuenvoAuthApp::onLifecycle(Lifecycle event) {
     case Lifecycle::paused:
         if (!_pausedAt) _pausedAt = _clock();
         _obscured = true;
+        // A reader held for a prompt nobody sees would keep it from the desktop's own lock
+        // screen.
+        for (const QPointer<VerificationPrompt> &prompt : std::exchange(_verificationPrompts, {}))
+            if (VerificationPrompt *running = prompt.data()) running->cancel();
         Q_EMIT changed();
         break;
     case Lifecycle::detached:

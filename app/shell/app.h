@@ -88,7 +88,8 @@ public:
     void onPointerPress();
     // Shows the prompt of a verification whose platform shows none, over whatever the window
     // shows, until the verification ends. Closed before that, in any way (its cancel button,
-    // Escape, a change of the lock state that discards the dialogs), it ends the verification.
+    // Escape, a change of the lock state that discards the dialogs), it ends the verification,
+    // as does a pause (a locked session, a hidden window).
     void showVerificationPrompt(VerificationPrompt *prompt);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -131,6 +132,7 @@ private:
     std::optional<QString> _loadError;
     // Raised on every unlock, so that a load finishing after a lock says nothing.
     quint64 _unlocks = 0;
+    QList<QPointer<VerificationPrompt>> _verificationPrompts;
 };
 
 } // namespace quenvo

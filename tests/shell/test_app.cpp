@@ -479,6 +479,8 @@ private Q_SLOTS:
         QTest::newRow("the finger matches") << u"match"_s << true;
         QTest::newRow("cancelled in the dialog") << u"dialog"_s << false;
         QTest::newRow("the application locks") << u"lock"_s << false;
+        // The desktop's own lock screen may want the reader.
+        QTest::newRow("the session locks") << u"pause"_s << false;
     }
     void verificationPromptLivesAsLongAsTheVerification() {
         QFETCH(QString, ending);
@@ -512,22 +514,20 @@ private Q_SLOTS:
 
         if (ending == u"match"_s) {
             platform->finish(true);
-            QTRY_VERIFY(outcome->done);
-            // The dialog closes itself once its prompt has ended.
-            QVERIFY(!prompt->active());
-            shell.host.answer(std::nullopt);
         } else {
-            if (ending == u"dialog"_s)
-                shell.host.answer(std::nullopt);
-            else
-                shell.time.advance(QuenvoAuthApp::inactivityDelay);
+            if (ending == u"dialog"_s) shell.host.answer(std::nullopt);
+            if (ending == u"lock"_s) shell.time.advance(QuenvoAuthApp::inactivityDelay);
+            if (ending == u"pause"_s) shell.app->onLifecycle(Lifecycle::paused);
             QCoreApplication::processEvents();
             QVERIFY(platform->cancelled());
             QVERIFY(!outcome->done);
             // The reader is released, then the platform answers.
             platform->finish(false);
-            QTRY_VERIFY(outcome->done);
         }
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!prompt->active());
+        // The dialog closes itself once its prompt has ended.
+        if (shell.host.waitingCount() > 0) shell.host.answer(std::nullopt);
         QCoreApplication::processEvents();
         QCOMPARE(platform->cancelled(), !verified);
         QCOMPARE(*outcome->value, verified);
