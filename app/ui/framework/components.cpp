@@ -14,6 +14,8 @@ QString file(Component component) {
         return u"lock/PinSetupScreen.qml"_s;
     case Component::changePinScreen:
         return u"lock/ChangePinScreen.qml"_s;
+    case Component::fingerprintDialog:
+        return u"lock/FingerprintDialog.qml"_s;
     case Component::accountsScreen:
         return u"accounts/AccountsScreen.qml"_s;
     case Component::manualEntryScreen:

@@ -15,6 +15,7 @@ enum class Component {
     lockScreen,
     pinSetupScreen,
     changePinScreen,
+    fingerprintDialog,
     accountsScreen,
     manualEntryScreen,
     confirmDialog,

@@ -10,6 +10,7 @@
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "security/verification_prompt.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QCommandLineParser>
@@ -308,6 +309,23 @@ private:
     quenvo::AccountRepository &_repository;
 };
 
+// The fingerprint dialog over the lock screen, as the shell shows it while the reader waits;
+// `request` is what the reader last asked for.
+bool fingerprintDialogShown(ScreenHarness &harness, SceneServices &services,
+                            std::optional<quenvo::platform::UserVerificationPrompt> request) {
+    services.start(harness, Start::locked, true);
+    services->biometrics.verifies = false;
+    harness.show(Component::lockScreen);
+    // Lives as long as the scene's window.
+    auto *prompt = new quenvo::VerificationPrompt(u"Odblokuj Quenvo Auth"_s, harness.window());
+    prompt->report(quenvo::platform::UserVerificationPrompt::placeFinger);
+    if (request) prompt->report(*request);
+    const quenvo::ScreenContext context(harness.window(), harness.host());
+    [[maybe_unused]] auto flow = quenvo::showDialog(context, Component::fingerprintDialog,
+                                                    {{u"prompt"_s, object(prompt)}}, false);
+    return popupOpened(harness, u"fingerprintDialog"_s);
+}
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -357,6 +375,15 @@ QList<Scene> scenes() {
                  auto *dialog = harness.host()->findChild<QObject *>(u"confirmDialog"_s);
                  return dialog && dialog->property("opened").toBool();
              });
+         }},
+        {u"lock-fingerprint"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return fingerprintDialogShown(harness, services, std::nullopt);
+         }},
+        {u"lock-fingerprint-retry"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return fingerprintDialogShown(
+                 harness, services, quenvo::platform::UserVerificationPrompt::removeAndRetry);
          }},
         {u"setup"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -660,6 +687,7 @@ QList<Scene> scenes() {
 // The popups and the screens on the shared page, also in a narrow and in a wide window.
 const QStringList sizedScenes{u"lock"_s,
                               u"lock-forgot-dialog"_s,
+                              u"lock-fingerprint-retry"_s,
                               u"setup"_s,
                               u"setup-biometric-dialog"_s,
                               u"change"_s,
