@@ -639,6 +639,7 @@ QList<Scene> scenes() {
                  return harness.host()->noticeVisible() && services->repository.loaded() &&
                         !harness.host()->findChild<QObject *>(u"confirmDialog"_s);
              });
+         }},
         {u"legal"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              showUnlocked(harness, services, Component::legalScreen);
