@@ -10,6 +10,7 @@
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "settings/password_dialog_state.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QCommandLineParser>
@@ -265,6 +266,20 @@ private:
     quenvo::AccountRepository &_repository;
 };
 
+// The backup password dialog over the pad with `typed` in its fields, over a state that lives
+// as long as the window; null when it did not open.
+quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool confirm,
+                                                const QString &typed, const QString &repeat) {
+    harness.showPad();
+    auto *state = new quenvo::PasswordDialogState(confirm, harness.window());
+    const quenvo::ScreenContext context(harness.window(), harness.host());
+    [[maybe_unused]] auto asking = state->ask(context);
+    if (!popupOpened(harness, u"passwordDialog"_s)) return nullptr;
+    findInWindow(harness.window(), u"passwordFieldInput"_s)->setProperty("text", typed);
+    if (confirm) findInWindow(harness.window(), u"repeatFieldInput"_s)->setProperty("text", repeat);
+    return state;
+}
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -515,6 +530,34 @@ QList<Scene> scenes() {
                  return dialog && dialog->property("opened").toBool();
              });
          }},
+        {u"password-export"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne"_s) != nullptr;
+         }},
+        {u"password-import"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, false, u"tajne hasło 1"_s, {}) != nullptr;
+         }},
+        {u"password-error"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             return state->error() == u"Hasła się różnią."_s;
+         }},
+        {u"password-busy"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             state->setProgress(u"Szyfrowanie kopii…"_s);
+             // The spinner's arc starts as a dot.
+             const QDeadlineTimer arcDrawn(300);
+             waitUntil([&] { return arcDrawn.hasExpired(); });
+             return state->busy();
+         }},
     };
 }
 
@@ -532,7 +575,9 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
-                              u"manual-errors"_s};
+                              u"manual-errors"_s,
+                              u"password-export"_s,
+                              u"password-busy"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
