@@ -84,7 +84,7 @@ class TestPasswordDialog : public QObject {
         const QList<quenvo::OtpAccount> accounts{quenvo::OtpAccount(
             quenvo::OtpAccount::newId(), u"Bank"_s, u"jan"_s, "12345678901234567890",
             quenvo::OtpType::totp, quenvo::OtpAlgorithm::sha1, 6, 30, 0)};
-        const QString path = folder.filePath(u"kopia.quenvobackup"_s);
+        QString path = folder.filePath(u"kopia.quenvobackup"_s);
         QFile file(path);
         const QByteArray bytes = runTask(quenvo::sealBackup(accounts, password)).toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
