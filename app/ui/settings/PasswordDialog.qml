@@ -97,6 +97,8 @@ AppDialog {
             font: Theme.bodyMedium
             color: Theme.error
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         Label {
             objectName: "passwordProgress"
@@ -106,6 +108,8 @@ AppDialog {
             font: Theme.bodyMedium
             color: Theme.onSurfaceVariant
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
     }
     buttons: [
