@@ -10,6 +10,7 @@
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
 #include "widgets/pin_pad_state.h"
 
@@ -558,6 +559,24 @@ QList<Scene> scenes() {
              waitUntil([&] { return arcDrawn.hasExpired(); });
              return state->busy();
          }},
+        {u"password-saving"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             // The export's save dialog over its busy password dialog.
+             services.start(harness, Start::unlocked);
+             services->loadAccounts();
+             quenvo::test::addSampleAccounts(*services);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow = quenvo::exportBackup(context, services->repository);
+             if (!popupOpened(harness, u"passwordDialog"_s)) return false;
+             findInWindow(harness.window(), u"passwordFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             findInWindow(harness.window(), u"repeatFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"passwordDialog"_s),
+                                       "submit");
+             return fileDialogShown(harness);
+         }},
     };
 }
 
@@ -577,7 +596,8 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-totp"_s,
                               u"manual-errors"_s,
                               u"password-export"_s,
-                              u"password-busy"_s};
+                              u"password-busy"_s,
+                              u"password-saving"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
