@@ -11,6 +11,8 @@
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "security/verification_prompt.h"
+#include "settings/backup_flows.h"
+#include "settings/password_dialog_state.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QCommandLineParser>
@@ -324,6 +326,20 @@ bool fingerprintDialogShown(ScreenHarness &harness, SceneServices &services,
     [[maybe_unused]] auto flow = quenvo::showDialog(context, Component::fingerprintDialog,
                                                     {{u"prompt"_s, object(prompt)}}, false);
     return popupOpened(harness, u"fingerprintDialog"_s);
+}
+
+// The backup password dialog over the pad with `typed` in its fields, over a state that lives
+// as long as the window; null when it did not open.
+quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool confirm,
+                                                const QString &typed, const QString &repeat) {
+    harness.showPad();
+    auto *state = new quenvo::PasswordDialogState(confirm, harness.window());
+    const quenvo::ScreenContext context(harness.window(), harness.host());
+    [[maybe_unused]] auto asking = state->ask(context);
+    if (!popupOpened(harness, u"passwordDialog"_s)) return nullptr;
+    findInWindow(harness.window(), u"passwordFieldInput"_s)->setProperty("text", typed);
+    if (confirm) findInWindow(harness.window(), u"repeatFieldInput"_s)->setProperty("text", repeat);
+    return state;
 }
 
 // What one screenshot shows; returns false when the screen did not get there.
@@ -682,6 +698,52 @@ QList<Scene> scenes() {
                            {u"file"_s, u"openssl.txt"_s}});
              return stackSettled(harness);
          }},
+        {u"password-export"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne"_s) != nullptr;
+         }},
+        {u"password-import"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, false, u"tajne hasło 1"_s, {}) != nullptr;
+         }},
+        {u"password-error"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             return state->error() == u"Hasła się różnią."_s;
+         }},
+        {u"password-busy"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             state->setProgress(u"Szyfrowanie kopii…"_s);
+             // The spinner's arc starts as a dot.
+             const QDeadlineTimer arcDrawn(300);
+             waitUntil([&] { return arcDrawn.hasExpired(); });
+             return state->busy();
+         }},
+        {u"password-saving"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             // The export's save dialog over its busy password dialog.
+             services.start(harness, Start::unlocked);
+             services->loadAccounts();
+             quenvo::test::addSampleAccounts(*services);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow = quenvo::exportBackup(context, services->repository);
+             if (!popupOpened(harness, u"passwordDialog"_s)) return false;
+             findInWindow(harness.window(), u"passwordFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             findInWindow(harness.window(), u"repeatFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"passwordDialog"_s),
+                                       "submit");
+             return fileDialogShown(harness);
+         }},
     };
 }
 
@@ -706,7 +768,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"settings-wipe-dialog"_s,
                               u"legal"_s,
                               u"privacy"_s,
-                              u"licences"_s};
+                              u"licences"_s,
+                              u"password-export"_s,
+                              u"password-busy"_s,
+                              u"password-saving"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
