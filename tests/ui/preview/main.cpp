@@ -1,5 +1,6 @@
 // Shows the screens over an in-memory store, for looking at them one at a time:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add|legal] [--dark]
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add|legal]
+//   [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
@@ -822,7 +823,8 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.addPositionalArgument(
-        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, settings, add or legal"_s);
+        u"screen"_s,
+        u"lock, setup, change, pad, accounts, accounts-empty, settings, add or legal"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
