@@ -317,10 +317,12 @@ FprintdVerification::FprintdVerification(QDBusConnection bus)
     : _bus(std::move(bus)) {}
 
 FprintdVerification::~FprintdVerification() {
-    for (const QPointer<FprintdSession> &session : std::as_const(_sessions)) {
+    for (const QPointer<FprintdSession> &watched : std::as_const(_sessions)) {
+        // Read once: the optimiser cannot tell that a second read gives the same pointer.
+        FprintdSession *session = watched.data();
         if (!session) continue;
         session->endNow();
-        delete session.data();
+        delete session;
     }
 }
 
