@@ -32,4 +32,19 @@ constexpr bool isWhiteSpace(char16_t c) noexcept {
 // Removes white space (as above) at both ends.
 QString trimmed(QStringView text);
 
+// Invisible characters that can make a text read as another: the bidirectional embeddings,
+// overrides, isolates and marks, and the zero-width spaces, joiners and word joiner.
+constexpr bool isInvisibleControl(char16_t c) noexcept {
+    return (c >= u'\u200B' && c <= u'\u200F') || (c >= u'\u202A' && c <= u'\u202E') ||
+           (c >= u'\u2060' && c <= u'\u2064') || (c >= u'\u2066' && c <= u'\u2069') ||
+           c == u'\u061C' || c == u'\u180E' || c == u'\uFEFF';
+}
+
+// `text` without the characters above.
+QString withoutInvisibleControls(QStringView text);
+
+// `text` between a first-strong isolate and its end, so that shown among other text it
+// neither reorders that text nor is reordered by it.
+QString isolated(QStringView text);
+
 } // namespace quenvo::text

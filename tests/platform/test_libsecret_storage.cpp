@@ -150,6 +150,25 @@ void clearForeign() {
     check(error);
 }
 
+// An entry of ours whose bytes are not UTF-8, as another program could leave it.
+void storeOursAsBytes(const char *key, const QByteArray &bytes) {
+    static const SecretSchema ours = [] {
+        SecretSchema s{};
+        s.name = "pl.quenvo.Auth";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    SecretValue *value =
+        secret_value_new(bytes.constData(), gssize(bytes.size()), "application/octet-stream");
+    GError *error = nullptr;
+    secret_password_store_binary_sync(&ours, SECRET_COLLECTION_DEFAULT, "bytes", value, nullptr,
+                                      &error, "app", "quenvo-auth-test", "key", key, nullptr);
+    secret_value_unref(value);
+    check(error);
+}
+
 // Either the read unlocked the collection and found `expected`, or it failed because the
 // collection stayed locked; never does it report "no entry" for something that may be there.
 void expectLockedOr(QFuture<std::optional<QString>> reading,
@@ -266,6 +285,20 @@ private Q_SLOTS:
         QVERIFY(!collectionLocked());
         QCOMPARE(await(storage.read(u"accounts.v1"_s)),
                  std::optional<QString>(u"[\"zapisane\"]"_s));
+    }
+
+    // Told apart from a failing store: the lock service takes such a setting as unset.
+    void aValueThatIsNotUtf8IsUnreadable() {
+        storeOursAsBytes("lock.biometrics.v1", "tr\xffue"_ba);
+        try {
+            (void)await(storage.read(u"lock.biometrics.v1"_s));
+            QFAIL("bytes that are not UTF-8 were read as text");
+        } catch (const ProtectedStorageError &error) {
+            QCOMPARE(error.failure(), ProtectedStorageFailure::unreadable);
+            QVERIFY2(error.message().contains(u"lock.biometrics.v1"_s),
+                     qPrintable(error.message()));
+        }
+        await(storage.remove(u"lock.biometrics.v1"_s));
     }
 
     void cleanupTestCase() { await(storage.deleteAll()); }
