@@ -201,8 +201,12 @@ bool OtpAuthUri::tooLong(QStringView text) {
     return text.toUtf8().size() > maxLinkBytes;
 }
 
+QString OtpAuthUri::tooLongMessage() {
+    return u"Link jest za długi."_s;
+}
+
 OtpAccount OtpAuthUri::parse(QStringView input) {
-    if (tooLong(input)) throw FormatError(u"Link jest za długi."_s);
+    if (tooLong(input)) throw FormatError(tooLongMessage());
     const QString trimmedText = text::trimmed(input);
     const UriParts uri = split(trimmedText);
 

@@ -21,7 +21,12 @@ QString withoutInvisibleControls(QStringView text) {
 }
 
 QString isolated(QStringView text) {
+    if (text.isEmpty()) return {};
     return u'\u2068' + text.toString() + u'\u2069';
+}
+
+QString shownName(QStringView name) {
+    return isolated(withoutInvisibleControls(name));
 }
 
 } // namespace quenvo::text

@@ -389,8 +389,12 @@ private Q_SLOTS:
         const QString s = u"secret="_s + secret;
         QTest::newRow("override in the issuer")
             << u"otpauth://totp/a?issuer=%E2%80%AEknaB&"_s + s << u"knaB"_s << u"a"_s;
-        QTest::newRow("zero-width space and joiner in the label")
-            << u"otpauth://totp/Ba%E2%80%8Bnk:j%E2%80%8Dan?"_s + s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("zero-width space and word joiner in the label")
+            << u"otpauth://totp/Ba%E2%80%8Bnk:j%E2%81%A0an?"_s + s << u"Bank"_s << u"jan"_s;
+        // Emoji sequences and several scripts need the joiners.
+        QTest::newRow("joiners stay")
+            << u"otpauth://totp/%F0%9F%91%A8%E2%80%8D%F0%9F%92%BB:j%E2%80%8Can?"_s + s
+            << u"\U0001F468\u200D\U0001F4BB"_s << u"j\u200Can"_s;
         QTest::newRow("isolate and mark unescaped")
             << u"otpauth://totp/\u2067Bank\u2069:\u200Fjan?"_s + s << u"Bank"_s << u"jan"_s;
         QTest::newRow("issuer of controls only falls back to the prefix")

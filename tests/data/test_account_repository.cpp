@@ -606,7 +606,7 @@ private Q_SLOTS:
     void aNameDifferingOnlyInInvisibleControlsIsADuplicate() {
         loadWith({github});
         const OtpAccount lookalike =
-            makeAccount(u"Git\u200DHub"_s, u"\u2066jan\u2069"_s, github.secret());
+            makeAccount(u"Git\u2060Hub"_s, u"\u2066jan\u2069"_s, github.secret());
         QVERIFY_THROWS_EXCEPTION(DuplicateAccountException, runTask(repository->add(lookalike)));
         QCOMPARE(runTask(repository->importAll({lookalike})), 0);
     }
