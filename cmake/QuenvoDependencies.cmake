@@ -2,7 +2,7 @@
 # Imported targets keep the names the layers link: Qt6::*, QCoro6::Core, OpenSSL::Crypto,
 # nlohmann_json::nlohmann_json, ZXing::ZXing, PkgConfig::ARGON2, PkgConfig::LIBSECRET, ...
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick QuickControls2)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Network Qml Quick QuickControls2)
 if(NOT WIN32)
   # The session's screen lock, for the shell's life-cycle.
   find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
@@ -25,6 +25,8 @@ else()
   pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
   # The protected store's backend on Linux.
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+  # The host brings its window forward on X11 itself.
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 endif()
 
 if(QUENVO_BUILD_TESTS)

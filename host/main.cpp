@@ -2,6 +2,8 @@
 // the application module from data/ beside the executable and shows its window once the
 // first frame is drawn.
 #include "host/platform_plugins.h"
+#include "host/process_protection.h"
+#include "host/single_instance.h"
 #include "platform/plugin_api/plugin_registry.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_WIN
@@ -103,6 +106,7 @@ void revealAfterFirstFrame(QQuickWindow &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    quenvo::host::protectProcessMemory();
 #ifdef Q_OS_WIN
     // Output goes to the console of whoever started the program, if there is one.
     quenvo::host::windows::attachConsole();
@@ -118,6 +122,8 @@ int main(int argc, char *argv[]) {
 #ifdef Q_OS_LINUX
     qInstallMessageHandler(qtMessageHandler);
 #endif
+    quenvo::host::SingleInstance instance;
+    if (const std::optional<int> exitCode = instance.start()) return *exitCode;
     // Before the engine exists: the style cannot change once controls are loaded.
     QQuickStyle::setStyle(u"Material"_s);
 
@@ -143,6 +149,7 @@ int main(int argc, char *argv[]) {
         window->resize(windowSize);
 #endif
         revealAfterFirstFrame(*window);
+        instance.setWindow(window);
         status = QGuiApplication::exec();
     }
     return status;

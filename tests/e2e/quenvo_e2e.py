@@ -105,8 +105,10 @@ class App:
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise E2eFailure(f"quenvo_auth ended early with {self.process.returncode}")
+            # --all: by default xdotool takes a window that meets any one condition, and with
+            # two applications running that could be the other's.
             result = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                  "--name", "^Quenvo Auth$"], capture_output=True, text=True)
             ids = result.stdout.split()
             if ids:
@@ -249,7 +251,7 @@ class App:
 
 def _windows_of(pid):
     def search(*options):
-        return subprocess.run(["xdotool", "search", *options, "--pid", str(pid), "."],
+        return subprocess.run(["xdotool", "search", "--all", *options, "--pid", str(pid), "."],
                               capture_output=True, text=True).stdout.split()
     mapped = set(search("--onlyvisible"))
     return [(w, subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
@@ -299,11 +301,17 @@ class Session:
                 process.wait()
         return False
 
-    def start(self, *arguments):
+    def environment(self, extra=None):
         env = dict(os.environ)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["LC_ALL"] = "C.UTF-8"
-        process = subprocess.Popen([self.executable, *arguments], env=env)
+        env.update(extra or {})
+        return env
+
+    def start(self, *arguments, environment=None):
+        """`environment`: variables to set for this start only."""
+        process = subprocess.Popen([self.executable, *arguments],
+                                   env=self.environment(environment))
         app = App(self, process)
         self.apps.append(app)
         app._wait_window()
