@@ -1,7 +1,6 @@
 #include "host/windows/windows_instance.h"
 
 #include <sddl.h>
-#include <werapi.h>
 
 #include <memory>
 #include <vector>
@@ -70,7 +69,15 @@ HRESULT keepOutOfErrorReports() {
         }
         path.resize(path.size() * 2);
     }
-    return WerAddExcludedApplication(path.c_str(), FALSE);
+    // Looked up at run time: mingw-w64's werapi.h does not compile.
+    using AddExcludedApplication = HRESULT(WINAPI *)(PCWSTR, BOOL);
+    HMODULE wer = LoadLibraryW(L"wer.dll");
+    if (!wer) return HRESULT_FROM_WIN32(GetLastError());
+    const auto add = reinterpret_cast<AddExcludedApplication>(
+        reinterpret_cast<void *>(GetProcAddress(wer, "WerAddExcludedApplication")));
+    const HRESULT result = add ? add(path.c_str(), FALSE) : E_NOTIMPL;
+    FreeLibrary(wer);
+    return result;
 }
 
 } // namespace quenvo::host::windows

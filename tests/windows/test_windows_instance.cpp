@@ -92,21 +92,23 @@ TEST(ErrorReports, NoFaultDialogAndExcludedFromReports) {
     ASSERT_GT(length, 0u);
     const std::wstring path(program, length);
     const std::wstring file = path.substr(path.find_last_of(L'\\') + 1);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
-                            L"Software\\Microsoft\\Windows\\Windows Error Reporting\\"
-                            L"ExcludedApplications",
-                            0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
-              ERROR_SUCCESS);
-    // Windows keeps the path given; wine keeps the file's name.
+    // Windows keeps the path given under its key; wine keeps the file's name under its own.
     bool found = false;
-    for (const std::wstring &value : {path, file}) {
-        if (RegQueryValueExW(key, value.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+    for (const wchar_t *keyPath :
+         {L"Software\\Microsoft\\Windows\\Windows Error Reporting\\ExcludedApplications",
+          L"Software\\Microsoft\\Windows Error Reporting\\ExcludedApplications"}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
             ERROR_SUCCESS)
             continue;
-        found = true;
-        RegDeleteValueW(key, value.c_str());
+        for (const std::wstring &value : {path, file}) {
+            if (RegQueryValueExW(key, value.c_str(), nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                continue;
+            found = true;
+            RegDeleteValueW(key, value.c_str());
+        }
+        RegCloseKey(key);
     }
-    RegCloseKey(key);
     EXPECT_TRUE(found);
 }
