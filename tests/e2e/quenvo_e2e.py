@@ -215,7 +215,19 @@ class App:
     def click(self, text, exact=True, inside=None):
         """A real pointer click on the centre of the element named `text`."""
         node = self.wait_for_text(text, exact, inside=inside)
+        # Where it has come to rest: a sheet that still slides in would take the click on
+        # another of its rows.
+        deadline = time.monotonic() + TIMEOUT
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        while True:
+            time.sleep(0.1)
+            again = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if (again.x, again.y, again.width, again.height) == (box.x, box.y, box.width,
+                                                                 box.height):
+                break
+            if time.monotonic() > deadline:
+                raise E2eFailure(f"{text!r} does not come to rest")
+            box = again
         x, y = box.x + box.width // 2, box.y + box.height // 2
         _xdotool("mousemove", "--sync", str(x), str(y))
         _xdotool("click", "1")
