@@ -16,8 +16,9 @@ namespace quenvo::host {
 namespace {
 
 #if QT_CONFIG(xcb)
+// xcb allocates its replies with malloc.
 struct FreeReply {
-    void operator()(void *reply) const { std::free(reply); }
+    void operator()(void *reply) const { std::free(reply); } // NOLINT(cppcoreguidelines-no-malloc)
 };
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name) {

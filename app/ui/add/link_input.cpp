@@ -15,19 +15,26 @@ bool LinkInput::tooLong(const QString &text) {
     return OtpAuthUri::tooLong(text);
 }
 
+namespace {
+
+// null, not undefined, in QML.
+QVariant refused() {
+    return QVariant::fromValue(nullptr);
+}
+
+} // namespace
+
 QVariant LinkInput::pastableText(const QString &current, int start, int end) {
-    // null, not undefined, in QML.
-    const QVariant refused = QVariant::fromValue(nullptr);
     const QClipboard *clipboard = QGuiApplication::clipboard();
     QString text = clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
     // The pasted text alone first, so that a huge one is never copied again.
-    if (tooLong(text)) return refused;
+    if (tooLong(text)) return refused();
     const QStringView before = QStringView(current).first(qBound(0, start, int(current.size())));
     const QStringView after = QStringView(current).sliced(qBound(0, end, int(current.size())));
     QString combined;
     combined.reserve(before.size() + text.size() + after.size());
     combined.append(before).append(text).append(after);
-    if (tooLong(combined)) return refused;
+    if (tooLong(combined)) return refused();
     return text;
 }
 
