@@ -184,6 +184,22 @@ private Q_SLOTS:
             << u"otpauth://totp/a?"_s + s + u"#issuer=X"_s << QString() << u"a"_s;
         QTest::newRow("surrounding white space")
             << u"\n\t otpauth://totp/a?"_s + s + u" \u00A0"_s << QString() << u"a"_s;
+        // Right-to-left overrides and zero-width characters could make a row read as another
+        // service; none of them reaches the account.
+        QTest::newRow("override in the issuer")
+            << u"otpauth://totp/a?issuer=%E2%80%AEknaB&"_s + s << u"knaB"_s << u"a"_s;
+        QTest::newRow("zero-width space and word joiner in the label")
+            << u"otpauth://totp/Ba%E2%80%8Bnk:j%E2%81%A0an?"_s + s << u"Bank"_s << u"jan"_s;
+        // Emoji sequences and several scripts need the joiners.
+        QTest::newRow("joiners stay")
+            << u"otpauth://totp/%F0%9F%91%A8%E2%80%8D%F0%9F%92%BB:j%E2%80%8Can?"_s + s
+            << u"\U0001F468\u200D\U0001F4BB"_s << u"j\u200Can"_s;
+        QTest::newRow("isolate and mark unescaped")
+            << u"otpauth://totp/\u2067Bank\u2069:\u200Fjan?"_s + s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("issuer of controls only falls back to the prefix")
+            << u"otpauth://totp/Bank:jan?issuer=%E2%80%AE%EF%BB%BF&"_s + s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("arabic text stays") << u"otpauth://totp/\u0628\u0646\u0643:jan?"_s + s
+                                           << u"\u0628\u0646\u0643"_s << u"jan"_s;
     }
     void label() {
         QFETCH(QString, link);
@@ -378,37 +394,6 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(QString, message);
         QCOMPARE(errorOf(link), message);
-    }
-
-    // Right-to-left overrides and zero-width characters could make a row read as another
-    // service; none of them reaches the account.
-    void invisibleControlsAreDropped_data() {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("issuer");
-        QTest::addColumn<QString>("name");
-        const QString s = u"secret="_s + secret;
-        QTest::newRow("override in the issuer")
-            << u"otpauth://totp/a?issuer=%E2%80%AEknaB&"_s + s << u"knaB"_s << u"a"_s;
-        QTest::newRow("zero-width space and word joiner in the label")
-            << u"otpauth://totp/Ba%E2%80%8Bnk:j%E2%81%A0an?"_s + s << u"Bank"_s << u"jan"_s;
-        // Emoji sequences and several scripts need the joiners.
-        QTest::newRow("joiners stay")
-            << u"otpauth://totp/%F0%9F%91%A8%E2%80%8D%F0%9F%92%BB:j%E2%80%8Can?"_s + s
-            << u"\U0001F468\u200D\U0001F4BB"_s << u"j\u200Can"_s;
-        QTest::newRow("isolate and mark unescaped")
-            << u"otpauth://totp/\u2067Bank\u2069:\u200Fjan?"_s + s << u"Bank"_s << u"jan"_s;
-        QTest::newRow("issuer of controls only falls back to the prefix")
-            << u"otpauth://totp/Bank:jan?issuer=%E2%80%AE%EF%BB%BF&"_s + s << u"Bank"_s << u"jan"_s;
-        QTest::newRow("arabic text stays") << u"otpauth://totp/\u0628\u0646\u0643:jan?"_s + s
-                                           << u"\u0628\u0646\u0643"_s << u"jan"_s;
-    }
-    void invisibleControlsAreDropped() {
-        QFETCH(QString, link);
-        QFETCH(QString, issuer);
-        QFETCH(QString, name);
-        const OtpAccount a = OtpAuthUri::parse(link);
-        QCOMPARE(a.issuer(), issuer);
-        QCOMPARE(a.name(), name);
     }
 };
 

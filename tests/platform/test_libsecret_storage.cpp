@@ -112,16 +112,19 @@ void unlockCollection() {
     g_variant_unref(session);
 }
 
+// A schema with the attributes the backend uses.
+SecretSchema schemaNamed(const char *name) {
+    SecretSchema s{};
+    s.name = name;
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+}
+
 // An item of another program that happens to use the same attribute names and values.
 const SecretSchema &foreignSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "org.example.OtherProgram";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema schema = schemaNamed("org.example.OtherProgram");
     return schema;
 }
 
@@ -152,14 +155,7 @@ void clearForeign() {
 
 // An entry of ours whose bytes are not UTF-8, as another program could leave it.
 void storeOursAsBytes(const char *key, const QByteArray &bytes) {
-    static const SecretSchema ours = [] {
-        SecretSchema s{};
-        s.name = "pl.quenvo.Auth";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema ours = schemaNamed("pl.quenvo.Auth");
     SecretValue *value =
         secret_value_new(bytes.constData(), gssize(bytes.size()), "application/octet-stream");
     GError *error = nullptr;

@@ -230,25 +230,34 @@ private Q_SLOTS:
 
     void unreadablePinFailsInit_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("not JSON") << u"pin:123456"_s;
-        QTest::newRow("an array") << u"[]"_s;
+        QTest::addColumn<bool>("storeCannotRead");
+        QTest::newRow("not JSON") << u"pin:123456"_s << false;
+        QTest::newRow("an array") << u"[]"_s << false;
         QTest::newRow("without hash")
-            << u"{\"v\":1,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"iterations\":150000}"_s;
+            << u"{\"v\":1,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"iterations\":150000}"_s << false;
         QTest::newRow("salt not Base64")
             << u"{\"salt\":\"%%%\",\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\","
-               "\"iterations\":150000}"_s;
+               "\"iterations\":150000}"_s
+            << false;
         QTest::newRow("hash too short, can never match")
             << u"{\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"hash\":\"AAECAw==\","
-               "\"iterations\":150000}"_s;
+               "\"iterations\":150000}"_s
+            << false;
         QTest::newRow("iterations zero, can never match")
             << u"{\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\","
-               "\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\",\"iterations\":0}"_s;
+               "\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\",\"iterations\":0}"_s
+            << false;
+        // Bytes that are not UTF-8: the store cannot give them as text.
+        QTest::newRow("not text to the store") << u"x"_s << true;
     }
     void unreadablePinFailsInit() {
         QFETCH(QString, text);
+        QFETCH(bool, storeCannotRead);
         Fixture fixture(false);
         fixture.store.entries.insert(StoreKeys::lockPin, text);
         fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
+        if (storeCannotRead)
+            fixture.store.failReadsOf(StoreKeys::lockPin, unreadableValue(StoreKeys::lockPin));
         AppLockService &service = fixture.create();
         try {
             runTask(service.init());
@@ -864,33 +873,19 @@ private Q_SLOTS:
     // The protected store holds a value it cannot give as text (invalid UTF-8).
     void unreadableEntriesAtStart_data() {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("starts");
         QTest::addColumn<qint64>("lockedFor");
-        QTest::newRow("biometrics: off") << StoreKeys::lockBiometrics << true << qint64(-1);
-        QTest::newRow("auto-lock: at once") << StoreKeys::lockAutolock << true << qint64(-1);
-        QTest::newRow("failures: the longest pause")
-            << StoreKeys::lockFailures << true << qint64(3600);
-        QTest::newRow("PIN: damaged, erasable") << StoreKeys::lockPin << false << qint64(-1);
+        QTest::newRow("biometrics: off") << StoreKeys::lockBiometrics << qint64(-1);
+        QTest::newRow("auto-lock: at once") << StoreKeys::lockAutolock << qint64(-1);
+        QTest::newRow("failures: the longest pause") << StoreKeys::lockFailures << qint64(3600);
     }
     void unreadableEntriesAtStart() {
         QFETCH(QString, key);
-        QFETCH(bool, starts);
         QFETCH(qint64, lockedFor);
         Fixture fixture;
         fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
         fixture.store.entries.insert(StoreKeys::lockAutolock, u"300"_s);
         fixture.store.failReadsOf(key, unreadableValue(key));
         AppLockService &service = fixture.create();
-        if (!starts) {
-            try {
-                runTask(service.init());
-                QFAIL("init accepted an unreadable PIN record");
-            } catch (const quenvo::FormatError &error) {
-                QCOMPARE(error.message(), damagedPinMessage);
-            }
-            QCOMPARE(service.state(), AppLockState::loading);
-            return;
-        }
         runTask(service.init());
         QCOMPARE(service.state(), AppLockState::locked);
         QCOMPARE(service.biometricsEnabled(), key != StoreKeys::lockBiometrics);
