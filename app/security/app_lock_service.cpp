@@ -35,17 +35,16 @@ const QString unreadablePin = u"Nie można odczytać zapisanego kodu PIN: dane s
 // Only ever written by this service, so a record that PBKDF2 could never match is as damaged
 // as one that does not parse: either way the PIN can no longer be checked.
 PinHash readPinHash(const QString &text) {
-    const QString &unreadable = unreadablePin;
     const std::optional<Json> json = json::parse(text.toUtf8());
-    if (!json || !json->is_object()) throw FormatError(unreadable);
+    if (!json || !json->is_object()) throw FormatError(unreadablePin);
     try {
         PinHash hash = PinHash::fromJson(*json);
         if (hash.hash().size() != PinHasher::hashLength || hash.iterations() < 1 ||
             hash.iterations() > std::numeric_limits<int>::max())
-            throw FormatError(unreadable);
+            throw FormatError(unreadablePin);
         return hash;
     } catch (const Error &) {
-        throw FormatError(unreadable);
+        throw FormatError(unreadablePin);
     }
 }
 
