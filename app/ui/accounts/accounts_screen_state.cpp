@@ -1,8 +1,10 @@
 #include "accounts/accounts_screen_state.h"
 
 #include "accounts/account_avatar.h"
+#include "accounts/account_names.h"
 #include "add/add_account_flows.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "data/account_repository.h"
 #include "framework/start_flow.h"
 #include "security/app_lock_service.h"
@@ -32,7 +34,7 @@ QString saveFailedText(const std::exception &error) {
 } // namespace
 
 QString deleteTitle(const OtpAccount &account) {
-    return u"Usunąć „"_s + account.displayTitle() + u"”?"_s;
+    return u"Usunąć „"_s + text::shownName(account.displayTitle()) + u"”?"_s;
 }
 
 AccountsScreenState::AccountsScreenState(QObject *parent)
@@ -161,8 +163,8 @@ QCoro::Task<> AccountsScreenState::menu(OtpAccount account) {
     const ScreenContext ctx = context();
     const QString source = avatarSource(account);
     QVariantMap properties{
-        {u"title"_s, account.displayTitle()},
-        {u"subtitle"_s, account.displaySubtitle()},
+        {u"title"_s, text::shownName(account.displayTitle())},
+        {u"subtitle"_s, text::shownName(account.displaySubtitle())},
         {u"avatarLetter"_s, avatarLetter(source)},
         {u"avatarColour"_s, avatarColour(source)},
     };
@@ -196,8 +198,8 @@ QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
         co_await showDialog(ctx, Component::renameDialog, std::move(properties));
     if (!answer || !ctx.mounted()) co_return;
     const QVariantMap texts = answer->toMap();
-    const QString issuer = texts.value(u"issuer"_s).toString().trimmed();
-    const QString name = texts.value(u"name"_s).toString().trimmed();
+    const QString issuer = AccountNames::entered(texts.value(u"issuer"_s).toString());
+    const QString name = AccountNames::entered(texts.value(u"name"_s).toString());
     AccountRepository &repository = services().repository();
     std::optional<OtpAccount> current = _current(account.id());
     if (!current) co_return;

@@ -2,6 +2,7 @@
 
 #include "core/otp_account.h"
 #include "core/otp_auth_uri.h"
+#include "core/text.h"
 #include "data/account_repository.h"
 #include "framework/file_helpers.h"
 #include "services/qr_image_decoder.h"
@@ -138,7 +139,8 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
 }
 
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {
-    const QString label = account.displayTitle();
+    // Isolated within the sentences, which the name could otherwise reorder.
+    const QString label = text::shownName(account.displayTitle());
     Stored stored = co_await store(repository, account, /*allowDuplicate=*/false);
     if (stored.outcome == Outcome::duplicate) {
         if (!ctx.mounted()) co_return;

@@ -115,8 +115,8 @@ private Q_SLOTS:
         QVERIFY(isShown(item(u"addButton"_s)));
         QVERIFY(!isShown(item(u"emptyState"_s)));
 
-        QCOMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitHub"_s);
-        QCOMPARE(inTile(0, u"tileSubtitle"_s)->property("text").toString(), u"jan"_s);
+        QCOMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"\u2068GitHub\u2069"_s);
+        QCOMPARE(inTile(0, u"tileSubtitle"_s)->property("text").toString(), u"\u2068jan\u2069"_s);
         QVERIFY(isShown(inTile(0, u"countdown"_s)));
         QVERIFY(!isShown(inTile(0, u"nextButton"_s)));
         QVERIFY(isShown(inTile(2, u"nextButton"_s)));
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(quenvo::test::accessibleName(tile(2)),
                  u"Bank anna, kod 2 8 7 0 8 2. Stuknij, aby skopiować."_s);
         // No issuer: the name is the title and there is no subtitle line.
-        QCOMPARE(inTile(3, u"tileTitle"_s)->property("text").toString(), u"serwer"_s);
+        QCOMPARE(inTile(3, u"tileTitle"_s)->property("text").toString(), u"\u2068serwer\u2069"_s);
         QVERIFY(!isShown(inTile(3, u"tileSubtitle"_s)));
         QCOMPARE(inTile(3, u"avatarLetter"_s)->property("text").toString(), u"S"_s);
 
@@ -290,8 +290,8 @@ private Q_SLOTS:
         const QString id = _f->repository.accounts().first().id();
         click(window(), inTile(0, u"moreButton"_s));
         QTRY_VERIFY(isShown(item(u"renameEntry"_s)));
-        QCOMPARE(text(u"menuTitle"_s), u"GitHub"_s);
-        QCOMPARE(text(u"menuSubtitle"_s), u"jan"_s);
+        QCOMPARE(text(u"menuTitle"_s), u"\u2068GitHub\u2069"_s);
+        QCOMPARE(text(u"menuSubtitle"_s), u"\u2068jan\u2069"_s);
         QTRY_VERIFY(
             _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
         click(window(), item(u"renameEntry"_s));
@@ -300,10 +300,23 @@ private Q_SLOTS:
         QCOMPARE(text(u"nameField"_s), u"jan"_s);
         QTRY_VERIFY(
             _harness->host()->findChild<QObject *>(u"renameDialog"_s)->property("opened").toBool());
-        item(u"issuerField"_s)->setProperty("text", u" GitLab  "_s);
+        // Too long a name keeps the dialog, with the field's message, until it is edited.
+        item(u"nameField"_s)->setProperty("text", QString(257, u'j'));
+        click(window(), item(u"saveButton"_s));
+        QCOMPARE(text(u"nameError"_s), u"Nazwa konta może mieć najwyżej 256 znaków"_s);
+        QVERIFY(isShown(item(u"nameError"_s)));
+        QVERIFY(!isShown(item(u"issuerError"_s)));
+        QCOMPARE(quenvo::test::accessibleDescription(item(u"nameField"_s)),
+                 u"Nazwa konta może mieć najwyżej 256 znaków"_s);
+        QVERIFY(
+            _harness->host()->findChild<QObject *>(u"renameDialog"_s)->property("opened").toBool());
+        item(u"nameField"_s)->setProperty("text", u"jan\u200B"_s);
+        QVERIFY(!isShown(item(u"nameError"_s)));
+        item(u"issuerField"_s)->setProperty("text", u" Git\u202ELab  "_s);
         click(window(), item(u"saveButton"_s));
         QTRY_COMPARE(_f->stored(id)->issuer(), u"GitLab"_s);
-        QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitLab"_s);
+        QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(),
+                     u"\u2068GitLab\u2069"_s);
         QCOMPARE(_f->stored(id)->name(), u"jan"_s);
     }
 
@@ -354,7 +367,7 @@ private Q_SLOTS:
         // Decoding on the UI thread would let no tick through before it ends.
         QVERIFY2(ticksWhileDecoding >= 5, qPrintable(QString::number(ticksWhileDecoding)));
 
-        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: Bank"_s);
+        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: \u2068Bank\u2069"_s);
         QCOMPARE(_f->repository.accounts().size(), 2);
         QCOMPARE(text(u"addButton"_s), u"Dodaj"_s);
         QVERIFY(!isShown(item(u"decodingIndicator"_s)));
@@ -388,7 +401,7 @@ private Q_SLOTS:
             _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
         click(window(), item(u"deleteEntry"_s));
         QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
-        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „GitHub”?"_s);
+        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „\u2068GitHub\u2069”?"_s);
         QTRY_VERIFY(_harness->host()
                         ->findChild<QObject *>(u"confirmDialog"_s)
                         ->property("opened")

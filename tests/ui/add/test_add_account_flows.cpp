@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("accounts");
-        QTest::newRow("code") << screenshotWith(bankLink) << u"Dodano: Bank"_s << 1;
+        QTest::newRow("code") << screenshotWith(bankLink) << u"Dodano: \u2068Bank\u2069"_s << 1;
         QTest::newRow("no code") << screenshotWith({}) << u"Nie znaleziono kodu QR na obrazie."_s
                                  << 0;
         QTest::newRow("web address") << screenshotWith(u"https://example.com/login"_s)
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notices");
         QTest::newRow("spaces and line breaks around")
             << std::optional<QVariant>(u"  \n "_s + bankLink + u" \r\n\t"_s)
-            << QStringList{u"Dodano: Bank"_s};
+            << QStringList{u"Dodano: \u2068Bank\u2069"_s};
         QTest::newRow("blank") << std::optional<QVariant>(u" \n\t "_s) << QStringList();
         QTest::newRow("empty") << std::optional<QVariant>(QString()) << QStringList();
         QTest::newRow("cancelled") << std::optional<QVariant>() << QStringList();
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QTest::newRow("Nie") << std::optional<QVariant>(false) << 1 << QStringList();
         QTest::newRow("dismissed") << std::optional<QVariant>() << 1 << QStringList();
         QTest::newRow("Dodaj") << std::optional<QVariant>(true) << 2
-                               << QStringList{u"Dodano: Bank"_s};
+                               << QStringList{u"Dodano: \u2068Bank\u2069"_s};
     }
     void duplicate() {
         QFETCH(std::optional<QVariant>, answer);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.component, Component::confirmDialog);
         QCOMPARE(dialog.properties.value(u"title"_s).toString(), u"To konto już jest"_s);
         QCOMPARE(dialog.properties.value(u"text"_s).toString(),
-                 u"„Bank” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
+                 u"„\u2068Bank\u2069” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
         QCOMPARE(dialog.properties.value(u"cancelText"_s).toString(), u"Nie"_s);
         QCOMPARE(dialog.properties.value(u"confirmText"_s).toString(), u"Dodaj"_s);
         QVERIFY(dialog.dismissible);
@@ -215,8 +215,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("issuer");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("issuer") << u"Bank"_s << u"jan"_s << u"Dodano: Bank"_s;
-        QTest::newRow("no issuer: the name") << QString() << u"jan"_s << u"Dodano: jan"_s;
+        QTest::newRow("issuer") << u"Bank"_s << u"jan"_s << u"Dodano: \u2068Bank\u2069"_s;
+        QTest::newRow("no issuer: the name")
+            << QString() << u"jan"_s << u"Dodano: \u2068jan\u2069"_s;
         QTest::newRow("neither") << QString() << QString() << u"Dodano: "_s;
     }
     void manualEntry() {

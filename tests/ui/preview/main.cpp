@@ -8,6 +8,7 @@
 #include "accounts/accounts_screen_state.h"
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
+#include "core/json.h"
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
@@ -16,6 +17,7 @@
 #include "settings/password_dialog_state.h"
 #include "widgets/pin_pad_state.h"
 
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -456,6 +458,18 @@ QList<Scene> scenes() {
                  quenvo::showDialog(context, Component::pasteLinkDialog, {});
              return popupOpened(harness, u"pasteLinkDialog"_s);
          }},
+        {u"paste-dialog-too-long"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow =
+                 quenvo::showDialog(context, Component::pasteLinkDialog, {});
+             if (!popupOpened(harness, u"pasteLinkDialog"_s)) return false;
+             QGuiApplication::clipboard()->setText(QString(9000, u'a'));
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"pasteLinkDialog"_s),
+                                       "paste");
+             return findInWindow(harness.window(), u"linkError"_s) != nullptr;
+         }},
         {u"pick-dialog"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
@@ -517,6 +531,18 @@ QList<Scene> scenes() {
              entry->save();
              return stackSettled(harness) && !entry->counterError().isEmpty();
          }},
+        {u"manual-names-too-long"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             quenvo::ManualEntryScreenState *entry = showEmptyManualEntry(harness, owner);
+             findInWindow(harness.window(), u"serviceFieldInput"_s)
+                 ->setProperty("text", u"Microsoft "_s.repeated(26));
+             findInWindow(harness.window(), u"accountFieldInput"_s)
+                 ->setProperty("text", u"jan.kowalski@example.pl "_s.repeated(11));
+             findInWindow(harness.window(), u"keyFieldInput"_s)
+                 ->setProperty("text", u"JBSW Y3DP EHPK 3PXP"_s);
+             entry->save();
+             return stackSettled(harness) && !entry->serviceError().isEmpty();
+         }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
              services.start(harness, Start::unlocked);
@@ -550,6 +576,29 @@ QList<Scene> scenes() {
                         add->mapToScene(QPointF(0, add->height())).y() <=
                             bar->mapToScene(QPointF()).y() - 16;
              });
+         }},
+        // Right-to-left names, and one stored with a direction override by an earlier version:
+        // each stays within its own row's text.
+        {u"accounts-rtl"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             FakeServices &unlocked = services.start(harness, Start::unlocked);
+             const QByteArray secret = QByteArrayLiteral("12345678901234567890");
+             quenvo::Json array = quenvo::Json::array();
+             int number = 0;
+             for (const auto &[issuer, name] : QList<std::pair<QString, QString>>{
+                      {u"\u0645\u0635\u0631\u0641"_s, u"ahmed@example.com"_s},
+                      {u"\u202Ekoobecaf\u202C"_s, u"jan (zapisane wcześniej)"_s},
+                      {u"GitHub"_s, u"\u05D3\u05E0\u05D4"_s},
+                      {u"Google"_s, u"jan.kowalski@example.pl"_s}})
+                 array.push_back(quenvo::OtpAccount(u"preview-rtl-%1"_s.arg(++number), issuer, name,
+                                                    secret, quenvo::OtpType::totp,
+                                                    quenvo::OtpAlgorithm::sha1, 6, 30, 0)
+                                     .toJson());
+             unlocked.store.entries.insert(quenvo::StoreKeys::accounts,
+                                           QString::fromUtf8(quenvo::json::dump(array)));
+             unlocked.loadAccounts();
+             harness.show(Component::accountsScreen);
+             return accountsShown(harness, services);
          }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -745,6 +794,23 @@ QList<Scene> scenes() {
                                        "submit");
              return fileDialogShown(harness);
          }},
+        {u"accounts-rename-too-long"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QQuickItem *screen = showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             const QString id = services->repository.accounts()[0].id();
+             QMetaObject::invokeMethod(screenState(screen), "menuClicked", Q_ARG(QString, id));
+             if (!popupOpened(harness, u"accountMenu"_s)) return false;
+             QMetaObject::invokeMethod(
+                 harness.host()->findChild<QObject *>(u"accountMenu"_s), "choose",
+                 Q_ARG(int, int(quenvo::AccountsScreenState::MenuChoice::rename)));
+             if (!popupOpened(harness, u"renameDialog"_s)) return false;
+             findInWindow(harness.window(), u"nameField"_s)
+                 ->setProperty("text", u"jan.kowalski "_s.repeated(20));
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"renameDialog"_s),
+                                       "save");
+             return findInWindow(harness.window(), u"nameError"_s) != nullptr;
+         }},
     };
 }
 
@@ -757,13 +823,16 @@ const QStringList sizedScenes{u"lock"_s,
                               u"change"_s,
                               u"add-sheet"_s,
                               u"paste-dialog"_s,
+                              u"paste-dialog-too-long"_s,
                               u"accounts-menu"_s,
                               u"accounts-rename"_s,
+                              u"accounts-rename-too-long"_s,
                               u"accounts-copied"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
                               u"manual-errors"_s,
+                              u"manual-names-too-long"_s,
                               u"settings"_s,
                               u"settings-autolock-dialog"_s,
                               u"settings-wipe-dialog"_s,
