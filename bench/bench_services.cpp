@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -85,15 +86,20 @@ std::vector<Fixture> writeFixtures(const QTemporaryDir &dir) {
     return fixtures;
 }
 
+// The fixture's bytes, read each time as the application reads a picked file.
+std::optional<QByteArray> readFixture(benchmark::State &state, const QString &path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    state.SkipWithError("fixture missing");
+    return std::nullopt;
+}
+
 void ours(benchmark::State &state, const QString &path) {
     bool read = true;
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("fixture missing");
-            return;
-        }
-        const auto text = quenvo::decodeQrFromImage(file.readAll());
+        const std::optional<QByteArray> bytes = readFixture(state, path);
+        if (!bytes) return;
+        const auto text = quenvo::decodeQrFromImage(*bytes);
         read = read && text == link;
         benchmark::DoNotOptimize(text);
     }
@@ -103,14 +109,11 @@ void ours(benchmark::State &state, const QString &path) {
 void inHelper(benchmark::State &state, const QString &path) {
     bool read = true;
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("fixture missing");
-            return;
-        }
+        std::optional<QByteArray> bytes = readFixture(state, path);
+        if (!bytes) return;
         quenvo::QrDecoderProcess decoder;
         const quenvo::QrDecoderProcess::Result result =
-            quenvo::test::runTask(decoder.decodeImageFile(file.readAll()));
+            quenvo::test::runTask(decoder.decodeImageFile(std::move(*bytes)));
         read = read && result.text == link;
         benchmark::DoNotOptimize(result);
     }

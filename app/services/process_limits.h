@@ -6,6 +6,20 @@
 // plain C++ and system calls, so that the Windows part builds and is tested without Qt.
 namespace quenvo {
 
+// The address sanitizer reserves terabytes of address space for itself, so a limit on it
+// would stop a sanitized build at once: there the memory limit is left out.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool memoryLimitApplies = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool memoryLimitApplies = false;
+#else
+inline constexpr bool memoryLimitApplies = true;
+#endif
+#else
+inline constexpr bool memoryLimitApplies = true;
+#endif
+
 // Limits the calling process for the rest of its life to `memoryBytes` (address space on
 // Linux, committed memory on Windows; 0: no limit). A crash leaves no core (it would hold the
 // picture, and a code's secret in it) and shows no error dialog; on Linux the process ends

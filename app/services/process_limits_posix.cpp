@@ -12,20 +12,6 @@ namespace quenvo {
 
 namespace {
 
-// The address sanitizer reserves terabytes of address space for itself, so a limit on it
-// would stop the sanitized builds at once.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
-#else
-constexpr bool addressSanitizer = false;
-#endif
-#else
-constexpr bool addressSanitizer = false;
-#endif
-
 bool cap(int resource, rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     return setrlimit(resource, &limit) == 0;
@@ -35,7 +21,7 @@ bool cap(int resource, rlim_t soft, rlim_t hard) {
 
 bool limitThisProcess(std::int64_t memoryBytes) {
     bool applied = cap(RLIMIT_CORE, 0, 0);
-    if (memoryBytes > 0 && !addressSanitizer) {
+    if (memoryBytes > 0 && memoryLimitApplies) {
         const auto bytes = rlim_t(memoryBytes);
         applied = cap(RLIMIT_AS, bytes, bytes) && applied;
     }

@@ -70,7 +70,7 @@ QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeImageFile(QByteArr
     return _decode(std::move(header), std::move(request.bytes));
 }
 
-QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeFrame(QImage frame) {
+QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeFrame(const QImage &frame) {
     protocol::Request request{protocol::Request::Kind::greyFrame, qrLuminance(frame), frame.width(),
                               frame.height()};
     QByteArray header = protocol::header(request);

@@ -62,7 +62,7 @@ public:
     // decodeQrFromImage() finds it. Throws StateError while another decode runs.
     QCoro::Task<Result> decodeImageFile(QByteArray bytes);
     // The same for a picture in memory, such as a camera's frame.
-    QCoro::Task<Result> decodeFrame(QImage frame);
+    QCoro::Task<Result> decodeFrame(const QImage &frame);
     // Ends the decode under way, if any, by killing the helper; it answers cancelled.
     void cancel();
 

@@ -35,7 +35,7 @@ struct Reply {
 inline constexpr qint64 maxPayload = qint64(1) << 30;
 // A QR code holds at most 7,089 characters; the application accepts no longer reply, so that
 // a helper gone wrong cannot make it hold much.
-inline constexpr qint64 maxReplyText = 64 * 1024;
+inline constexpr qint64 maxReplyText = qint64(64) * 1024;
 
 // What comes before the request's bytes, which follow it unchanged (sent on their own, so
 // that a large file is not copied).

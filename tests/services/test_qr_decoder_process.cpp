@@ -1,3 +1,4 @@
+#include "services/process_limits.h"
 #include "services/qr_decoder_process.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
@@ -25,18 +26,6 @@ namespace {
 const QString otpLink =
     u"otpauth://totp/ACME:jan@example.com?secret=HXDMVJECJJWSRB3HWIZR4IFUGFTMXBOZ"
     u"&issuer=ACME"_s;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
-#else
-constexpr bool addressSanitizer = false;
-#endif
-#else
-constexpr bool addressSanitizer = false;
-#endif
 
 // About 600 bytes that keep the QR detector busy for minutes.
 QByteArray slowImage() {
@@ -175,7 +164,7 @@ private Q_SLOTS:
         QTRY_VERIFY(limitOf(helper, u"Max cpu time"_s).section(u' ', 0, 0).toInt() > 0);
         QCOMPARE(limitOf(helper, u"Max cpu time"_s).section(u' ', 1), u"unlimited"_s);
         QCOMPARE(limitOf(helper, u"Max core file size"_s), u"0 0"_s);
-        if (!addressSanitizer)
+        if (quenvo::memoryLimitApplies)
             QCOMPARE(limitOf(helper, u"Max address space"_s), memory + u' ' + memory);
         QVERIFY(!result);
         decoder.cancel();
@@ -193,7 +182,7 @@ private Q_SLOTS:
     void memoryLimit() {
         QFETCH(qint64, memoryBytes);
         QFETCH(Status, status);
-        if (addressSanitizer && status == Status::failed)
+        if (!quenvo::memoryLimitApplies && status == Status::failed)
             QSKIP("The address sanitizer's own reservations leave no room for a memory limit");
         // 100 megapixels, 400 MB once converted to four channels.
         const QImage image = qr::monochrome({10000, 10000}, {4000, 4000}, otpLink);

@@ -37,7 +37,7 @@ bool limitThisProcess(std::int64_t memoryBytes) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION info = limitsOf(job);
     // A crash ends the process at once, without an error dialog.
     info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    if (memoryBytes > 0) {
+    if (memoryBytes > 0 && memoryLimitApplies) {
         info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
         info.ProcessMemoryLimit = SIZE_T(memoryBytes);
     }

@@ -59,6 +59,19 @@ int runningDecoders() {
     return count;
 }
 
+// Counts the turns of the UI thread's event loop, every 16 ms, while the screen decodes.
+struct TicksWhileDecoding {
+    explicit TicksWhileDecoding(const AccountsScreenState &accounts) {
+        ticker.setInterval(16);
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this, &accounts] {
+            if (accounts.decoding()) ++count;
+        });
+        ticker.start();
+    }
+    QTimer ticker;
+    int count = 0;
+};
+
 QList<OtpAccount> fourAccounts() {
     return {totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Google"_s, u"jan@x.pl"_s),
             hotpAccount(u"Bank"_s, u"anna"_s, 1), totpAccount(QString(), u"serwer"_s)};
@@ -366,13 +379,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         }
 
-        int ticksWhileDecoding = 0;
-        QTimer ticker;
-        ticker.setInterval(16);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            if (accounts->decoding()) ++ticksWhileDecoding;
-        });
-        ticker.start();
+        const TicksWhileDecoding ticks(*accounts);
         addFromImage(path);
 
         QTRY_VERIFY(accounts->decoding());
@@ -381,9 +388,8 @@ private Q_SLOTS:
         QVERIFY(isShown(item(u"decodingIndicator"_s)));
         QVERIFY(!isShown(item(u"addButton"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(!accounts->decoding(), 120'000);
-        ticker.stop();
         // Decoding on the UI thread would let no tick through before it ends.
-        QVERIFY2(ticksWhileDecoding >= 5, qPrintable(QString::number(ticksWhileDecoding)));
+        QVERIFY2(ticks.count >= 5, qPrintable(QString::number(ticks.count)));
 
         QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: Bank"_s);
         QCOMPARE(_f->repository.accounts().size(), 2);
@@ -414,19 +420,13 @@ private Q_SLOTS:
         const QString path = folder.filePath(u"kafelki.png"_s);
         QVERIFY(qr_images::finderTiles({300, 300}).save(path));
 
-        int ticksWhileDecoding = 0;
-        QTimer ticker;
-        ticker.setInterval(16);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            if (accounts->decoding()) ++ticksWhileDecoding;
-        });
-        ticker.start();
+        const TicksWhileDecoding ticks(*accounts);
         addFromImage(path);
         QTRY_VERIFY(isShown(item(u"decoding"_s)));
         QCOMPARE(text(u"decodingText"_s), u"Szukam kodu QR…"_s);
         QCOMPARE(quenvo::test::accessibleName(item(u"cancelDecodingButton"_s)), u"Anuluj"_s);
         QCOMPARE(runningDecoders(), 1);
-        QTRY_VERIFY(ticksWhileDecoding >= 10);
+        QTRY_VERIFY(ticks.count >= 10);
         QVERIFY(!isShown(item(u"noticeText"_s)));
 
         if (end == u"time limit"_s) _f->time.advance(5000ms);
