@@ -51,6 +51,11 @@ QString limitOf(qint64 pid, const QString &name) {
     return {};
 }
 
+// The helper has read a request and works on it: it sets its processor time limit then.
+bool decodingStarted(qint64 pid) {
+    return limitOf(pid, u"Max cpu time"_s).section(u' ', 0, 0).toInt() > 0;
+}
+
 // The outcome of `task`, filled in once it has completed; the test goes on meanwhile, and
 // waits for it before `into` goes.
 QCoro::Task<> collect(QCoro::Task<QrDecoderProcess::Result> task,
@@ -86,8 +91,7 @@ private Q_SLOTS:
         auto running = collect(decoder.decodeImageFile(slowImage()), result);
         const qint64 helper = decoder.helperProcessId();
         QVERIFY(processExists(helper));
-        // Long enough for the helper to have read the picture and be decoding it.
-        QTest::qWait(300);
+        QTRY_VERIFY(decodingStarted(helper));
         time.advance(4999ms);
         QCoreApplication::processEvents();
         QVERIFY(!result);
@@ -118,7 +122,7 @@ private Q_SLOTS:
         std::optional<QrDecoderProcess::Result> result;
         auto running = collect(decoder->decodeImageFile(slowImage()), result);
         const qint64 helper = decoder->helperProcessId();
-        QTest::qWait(100);
+        QTRY_VERIFY(decodingStarted(helper));
         QVERIFY(!result);
         if (destroy)
             decoder.reset();
@@ -160,8 +164,8 @@ private Q_SLOTS:
         std::optional<QrDecoderProcess::Result> result;
         auto running = collect(decoder.decodeImageFile(slowImage()), result);
         const qint64 helper = decoder.helperProcessId();
-        // Soft limit a few seconds on, hard limit untouched; set once the request is read.
-        QTRY_VERIFY(limitOf(helper, u"Max cpu time"_s).section(u' ', 0, 0).toInt() > 0);
+        // Soft limit a few seconds on, hard limit untouched.
+        QTRY_VERIFY(decodingStarted(helper));
         QCOMPARE(limitOf(helper, u"Max cpu time"_s).section(u' ', 1), u"unlimited"_s);
         QCOMPARE(limitOf(helper, u"Max core file size"_s), u"0 0"_s);
         if (quenvo::memoryLimitApplies)

@@ -441,9 +441,9 @@ private Q_SLOTS:
         QTRY_VERIFY(isShown(item(u"addButton"_s)));
         QVERIFY(!isShown(item(u"decoding"_s)));
         QTRY_COMPARE(runningDecoders(), 0);
+        // The flow has gone on past its notice, if any, by the time the search ends.
         if (notice.isEmpty()) {
-            QTest::qWait(100);
-            QVERIFY(!isShown(item(u"noticeText"_s)));
+            QVERIFY(!_harness->host()->noticeVisible());
         } else {
             QTRY_COMPARE(text(u"noticeText"_s), notice);
         }
