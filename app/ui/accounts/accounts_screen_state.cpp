@@ -42,7 +42,10 @@ AccountsScreenState::AccountsScreenState(QObject *parent)
     , _model(this)
     , _now(DateTime::now()) {}
 
-AccountsScreenState::~AccountsScreenState() = default;
+AccountsScreenState::~AccountsScreenState() {
+    // The helper stops at once rather than at its time limit; the flow ends on its own.
+    if (_decoding) _decoding->cancel();
+}
 
 void AccountsScreenState::setRetryLoad(AsyncCallback *callback) {
     if (_retryLoad == callback) return;
@@ -131,6 +134,10 @@ void AccountsScreenState::lockClicked() {
 void AccountsScreenState::addClicked() {
     if (_decoding) return;
     startFlow(add());
+}
+
+void AccountsScreenState::cancelDecodingClicked() {
+    if (_decoding) _decoding->cancel();
 }
 
 void AccountsScreenState::retryClicked() {
@@ -251,13 +258,16 @@ QCoro::Task<> AccountsScreenState::next(QString accountId) {
 
 QCoro::Task<> AccountsScreenState::add() {
     const ScreenContext ctx = context();
-    add_account::DecodingChanged decodingChanged = [self = QPointer(this)](bool decoding) {
-        AccountsScreenState *screen = self.data();
-        if (!screen || screen->_decoding == decoding) return;
-        screen->_decoding = decoding;
-        Q_EMIT screen->changed();
+    add_account::ImageDecoding decoding{
+        &services().timers(),
+        [self = QPointer(this)](QrDecoderProcess *running) {
+            AccountsScreenState *screen = self.data();
+            if (!screen || screen->_decoding == running) return;
+            screen->_decoding = running;
+            Q_EMIT screen->changed();
+        },
     };
-    co_await showAddAccountOptions(ctx, services().repository(), std::move(decodingChanged));
+    co_await showAddAccountOptions(ctx, services().repository(), std::move(decoding));
 }
 
 QCoro::Task<> AccountsScreenState::retry() {

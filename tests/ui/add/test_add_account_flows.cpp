@@ -2,15 +2,21 @@
 #include "add_fixture.h"
 #include "core/otp_auth_uri.h"
 #include "framework/file_helpers.h"
+#include "services/qr_decoder_process.h"
+#include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
+#include "support/virtual_time.h"
 
 #include <QTest>
 
+#include <csignal>
 #include <exception>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using quenvo::OtpAccount;
+using quenvo::QrDecoderProcess;
 using quenvo::showAddAccountOptions;
 using quenvo::UiHost;
 using quenvo::test::AddFixture;
@@ -30,6 +36,7 @@ QByteArray screenshotWith(const QString &text) {
 
 using Choice = quenvo::add_account::Choice;
 using quenvo::Component;
+using quenvo::add_account::ImageDecoding;
 
 // What the sheet's row of `chosen` answers.
 QVariant choice(Choice chosen) {
@@ -42,6 +49,8 @@ class TestAddAccountFlows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quenvo::test::useBuiltQrDecoder(); }
+
     // Closing the sheet without a row, or an answer that names no choice, starts nothing.
     void sheetWithoutAChoice_data() {
         QTest::addColumn<QVariant>("answer");
@@ -83,11 +92,11 @@ private Q_SLOTS:
         f.host.files.push_back(f.file(u"shot.png"_s, bytes));
         // The screen hears when decoding starts and ends; the notice comes after.
         QStringList events;
-        auto decodingChanged = [&](bool decoding) {
-            events.append(decoding ? u"decoding"_s : u"decoded"_s);
-            QVERIFY(f.host.notices.isEmpty());
-        };
-        runTask(showAddAccountOptions(f.context(), f.repository, decodingChanged));
+        ImageDecoding decoding{nullptr, [&](QrDecoderProcess *running) {
+                                   events.append(running ? u"decoding"_s : u"decoded"_s);
+                                   QVERIFY(f.host.notices.isEmpty());
+                               }};
+        runTask(showAddAccountOptions(f.context(), f.repository, decoding));
         QCOMPARE(f.host.fileRequests.size(), 1);
         QVERIFY(!f.host.fileRequests.first().saving);
         QCOMPARE(f.host.fileRequests.first().extensions,
@@ -113,7 +122,8 @@ private Q_SLOTS:
         // A folder cannot be read as a file.
         f.host.files.push_back(cancelled ? std::nullopt : std::optional(f.folder.path()));
         bool decoded = false;
-        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoded = true; }));
+        ImageDecoding decoding{nullptr, [&](QrDecoderProcess *) { decoded = true; }};
+        runTask(showAddAccountOptions(f.context(), f.repository, decoding));
         QVERIFY(!decoded);
         QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
@@ -139,10 +149,50 @@ private Q_SLOTS:
         const QString path = f.file(u"shot.png"_s, {});
         QVERIFY(QFile(path).resize(size));
         f.host.files.push_back(path);
+        quenvo::test::VirtualTime time;
         bool decoding = false;
-        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoding = true; }));
+        const ImageDecoding started{&time, [&](QrDecoderProcess *decoder) {
+                                        if (decoder) decoding = true;
+                                    }};
+        runTask(showAddAccountOptions(f.context(), f.repository, started));
         QCOMPARE(decoding, decoded);
         QCOMPARE(f.notices(), QStringList{notice});
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
+    // A picture the decoder cannot finish with in time, or at all, is said to be unreadable;
+    // one the user stops searching ends the flow without a word.
+    void imageNotRead_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("notices");
+        const QStringList unreadable{u"Nie udało się odczytać kodu QR z tego obrazu."_s};
+        QTest::newRow("time limit") << u"time limit"_s << unreadable;
+        QTest::newRow("helper killed") << u"killed"_s << unreadable;
+        QTest::newRow("cancelled") << u"cancel"_s << QStringList();
+    }
+    void imageNotRead() {
+        QFETCH(QString, end);
+        QFETCH(QStringList, notices);
+        AddFixture f;
+        quenvo::test::VirtualTime time;
+        f.host.answers.push_back(choice(Choice::image));
+        // A picture that takes the decoder minutes.
+        const QImage tiles = qr_images::finderTiles({300, 300});
+        f.host.files.push_back(f.file(u"kafelki.png"_s, qr_images::encoded(tiles, "PNG")));
+        QrDecoderProcess *running = nullptr;
+        bool ended = false;
+        ImageDecoding decoding{&time, [&](QrDecoderProcess *decoder) {
+                                   running = decoder;
+                                   ended = decoder == nullptr;
+                               }};
+        auto flow = showAddAccountOptions(f.context(), f.repository, decoding);
+        QTRY_VERIFY(running && running->isDecoding());
+        if (end == u"time limit"_s) time.advance(5000ms);
+        if (end == u"killed"_s) ::kill(pid_t(running->helperProcessId()), SIGKILL);
+        if (end == u"cancel"_s) running->cancel();
+        runTask(std::move(flow));
+        QVERIFY(ended);
+        QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
@@ -317,17 +367,17 @@ private Q_SLOTS:
             f.host.answers = {choice(Choice::image)};
             f.host.files.push_back(image);
         }
-        // The screen goes away while the worker decodes.
-        auto decodingChanged = [&f, wait](bool decoding) {
-            if (decoding && wait == u"decoding"_s) f.screen.reset();
-        };
+        // The screen goes away while the helper decodes.
+        ImageDecoding decoding{nullptr, [&f, wait](QrDecoderProcess *running) {
+                                   if (running && wait == u"decoding"_s) f.screen.reset();
+                               }};
         if (wait == u"paste"_s) f.host.answers = {choice(Choice::paste)};
         if (wait == u"manual"_s) f.host.answers = {choice(Choice::manual)};
         if (wait == u"duplicate"_s || wait == u"store"_s)
             f.host.answers = {choice(Choice::paste), QVariant(bankLink)};
         if (wait == u"store"_s) f.store.hold(Operation::write);
 
-        auto flow = showAddAccountOptions(f.context(), f.repository, decodingChanged);
+        auto flow = showAddAccountOptions(f.context(), f.repository, decoding);
         const qsizetype requests = f.host.requests.size();
         if (wait != u"decoding"_s) f.screen.reset();
         if (wait == u"sheet"_s) f.host.answer(choice(Choice::paste));

@@ -15,6 +15,8 @@
 #include "security/verification_prompt.h"
 #include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
+#include "support/qr_decoder_helper.h"
+#include "support/qr_images.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QClipboard>
@@ -146,17 +148,13 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
     });
 }
 
-// Adds from a large picture (60 megapixels, white), which takes a second or more to decode;
-// true once the screen shows that it is decoding.
-bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
+// Adds from a picture that keeps the QR decoder busy up to its time limit; true once the
+// screen shows that it is searching.
+bool decodingSlowImage(ScreenHarness &harness, QQuickItem *screen) {
     static const QTemporaryDir folder;
-    const QString path = folder.filePath(u"zrzut.png"_s);
-    if (!QFile::exists(path)) {
-        QImage white(10000, 6000, QImage::Format_Mono);
-        white.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        white.fill(1);
-        if (!white.save(path)) return false;
-    }
+    const QString path = folder.filePath(u"kafelki.png"_s);
+    if (!QFile::exists(path) && !quenvo::test::qr_images::finderTiles({300, 300}).save(path))
+        return false;
     QObject *state = screenState(screen);
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
@@ -614,12 +612,12 @@ QList<Scene> scenes() {
         {u"accounts-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QQuickItem *screen = showAccounts(harness, services, false);
-             return accountsShown(harness, services) && decodingLargeImage(harness, screen);
+             return accountsShown(harness, services) && decodingSlowImage(harness, screen);
          }},
         {u"accounts-empty-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QQuickItem *screen = showAccounts(harness, services, true);
-             return decodingLargeImage(harness, screen);
+             return decodingSlowImage(harness, screen);
          }},
         {u"accounts-menu"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -889,6 +887,7 @@ int screenshots(const QString &folder, const QString &only) {
 int main(int argc, char *argv[]) {
     QGuiApplication application(argc, argv);
     quenvo::ui::prepareApplication(application);
+    quenvo::test::useBuiltQrDecoder();
 
     QCommandLineParser parser;
     parser.addPositionalArgument(
