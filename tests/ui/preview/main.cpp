@@ -7,9 +7,13 @@
 #include "accounts/accounts_screen_state.h"
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
+#include "core/packages.h"
+#include "core/qr_frames.h"
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "support/run_task.h"
+#include "transfer/transfer_receive_screen_state.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QCommandLineParser>
@@ -265,6 +269,29 @@ private:
     quenvo::AccountRepository &_repository;
 };
 
+// The receive screen over the sample accounts, pushed on top of another page as when it is
+// opened; with a package of the sample accounts received when `received`.
+quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneServices &services,
+                                                SilentOwner &owner, bool received) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.loadAccounts();
+    harness.showPad({{u"owner"_s, object(&owner)}});
+    QQuickItem *screen = harness.pushOnTop(Component::transferReceiveScreen);
+    auto *state =
+        qvariant_cast<quenvo::TransferReceiveScreenState *>(screen->property("screenState"));
+    if (received) {
+        quenvo::test::addSampleAccounts(unlocked);
+        const QString sealed = quenvo::test::runTask(
+            quenvo::sealTransfer(unlocked.repository.accounts(), u"ABCDE-FGH23"_s));
+        // Received from elsewhere: not listed here yet.
+        for (const quenvo::OtpAccount &account : unlocked.repository.accounts())
+            quenvo::test::runTask(unlocked.repository.remove(account.id()));
+        for (const QString &frame : quenvo::toQrFrames(sealed))
+            state->onFrame(frame);
+    }
+    return state;
+}
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -444,6 +471,50 @@ QList<Scene> scenes() {
                  return harness.host()->noticeVisible() && !stack->property("busy").toBool();
              });
          }},
+        {u"receive"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, false);
+             return stackSettled(harness);
+         }},
+        {u"receive-counted"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             const QStringList frames = quenvo::toQrFrames(QString(1700, u'A'));
+             state->onFrame(frames[1]);
+             // As after the second image: the notice counts what was read.
+             quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
+             return stackSettled(harness) &&
+                    waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-code"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, true);
+             return stackSettled(harness);
+         }},
+        {u"receive-busy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             // The accounts are written last; held there, the import stays under way.
+             services->store.hold(MemoryKeyValueStore::Operation::write);
+             findInWindow(harness.window(), u"codeFieldInput"_s)
+                 ->setProperty("text", u"ABCDE-FGH23"_s);
+             state->importAccounts();
+             // Opened and waiting on the store: nothing of the import runs after the scene.
+             return waitUntil([&] { return services->store.heldCount() > 0; }) && state->busy();
+         }},
+        {u"receive-error"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             findInWindow(harness.window(), u"codeFieldInput"_s)
+                 ->setProperty("text", u"abcde-fgh24"_s);
+             state->importAccounts();
+             return waitUntil([&] { return !state->error().isEmpty(); });
+         }},
         {u"accounts"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              showAccounts(harness, services, false);
@@ -532,7 +603,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
-                              u"manual-errors"_s};
+                              u"manual-errors"_s,
+                              u"receive"_s,
+                              u"receive-code"_s,
+                              u"receive-error"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
