@@ -292,6 +292,13 @@ quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneSer
     return state;
 }
 
+// `code` typed into the field, then the button pressed.
+void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *state,
+                 const QString &code) {
+    findInWindow(harness.window(), u"codeFieldInput"_s)->setProperty("text", code);
+    state->importAccounts();
+}
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -482,7 +489,7 @@ QList<Scene> scenes() {
                  showReceive(harness, services, owner, false);
              const QStringList frames = quenvo::toQrFrames(QString(1700, u'A'));
              state->onFrame(frames[1]);
-             // As after the second image: the notice counts what was read.
+             // The notice that reading the first image of a set of three gives.
              quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
              return stackSettled(harness) &&
                     waitUntil([&] { return harness.host()->noticeVisible(); });
@@ -499,9 +506,7 @@ QList<Scene> scenes() {
              if (!stackSettled(harness)) return false;
              // The accounts are written last; held there, the import stays under way.
              services->store.hold(MemoryKeyValueStore::Operation::write);
-             findInWindow(harness.window(), u"codeFieldInput"_s)
-                 ->setProperty("text", u"ABCDE-FGH23"_s);
-             state->importAccounts();
+             importTyped(harness, state, u"ABCDE-FGH23"_s);
              // Opened and waiting on the store: nothing of the import runs after the scene.
              return waitUntil([&] { return services->store.heldCount() > 0; }) && state->busy();
          }},
@@ -510,9 +515,7 @@ QList<Scene> scenes() {
              quenvo::TransferReceiveScreenState *state =
                  showReceive(harness, services, owner, true);
              if (!stackSettled(harness)) return false;
-             findInWindow(harness.window(), u"codeFieldInput"_s)
-                 ->setProperty("text", u"abcde-fgh24"_s);
-             state->importAccounts();
+             importTyped(harness, state, u"abcde-fgh24"_s);
              return waitUntil([&] { return !state->error().isEmpty(); });
          }},
         {u"accounts"_s,
