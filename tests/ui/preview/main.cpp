@@ -10,6 +10,7 @@
 #include "core/packages.h"
 #include "core/qr_frames.h"
 #include "data/secure_key_value_store.h"
+#include "framework/start_flow.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "support/run_task.h"
@@ -146,15 +147,29 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
 
 // Adds from a large picture (60 megapixels, white), which takes a second or more to decode;
 // true once the screen shows that it is decoding.
-bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
+// A large picture (60 megapixels, white), which takes a second or more to decode; empty when
+// it could not be written.
+QString largeImagePath() {
     static const QTemporaryDir folder;
     const QString path = folder.filePath(u"zrzut.png"_s);
     if (!QFile::exists(path)) {
         QImage white(10000, 6000, QImage::Format_Mono);
         white.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         white.fill(1);
-        if (!white.save(path)) return false;
+        if (!white.save(path)) return {};
     }
+    return path;
+}
+
+// The spinner's arc starts as a dot.
+void letArcGrow() {
+    const QDeadlineTimer arcDrawn(300);
+    waitUntil([&] { return arcDrawn.hasExpired(); });
+}
+
+bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
+    const QString path = largeImagePath();
+    if (path.isEmpty()) return false;
     QObject *state = screenState(screen);
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
@@ -178,9 +193,7 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
                    !findInWindow(harness.window(), u"fileDialogListView"_s);
         }))
         return false;
-    // The spinner's arc starts as a dot.
-    const QDeadlineTimer arcDrawn(300);
-    waitUntil([&] { return arcDrawn.hasExpired(); });
+    letArcGrow();
     return state->property("decoding").toBool();
 }
 
@@ -493,6 +506,16 @@ QList<Scene> scenes() {
              quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
              return stackSettled(harness) &&
                     waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-reading"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             QFile image(largeImagePath());
+             if (!stackSettled(harness) || !image.open(QIODevice::ReadOnly)) return false;
+             quenvo::startFlow(state->readImageFlow(state->context(), image.readAll()));
+             letArcGrow();
+             return state->reading();
          }},
         {u"receive-code"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
