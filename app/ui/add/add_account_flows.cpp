@@ -145,9 +145,12 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
         co_await addByHand(std::move(ctx), repository);
         break;
     case add_account::Choice::transfer:
+        // The screen adds what it receives itself.
+        co_await push(std::move(ctx), Component::transferReceiveScreen, {});
+        break;
     case add_account::Choice::scan:
-        // Their screens (receiving from another device, the camera) do not exist yet, and the
-        // sheet offers neither: the flow ends here, as when such a screen is left at once.
+        // The camera's screen does not exist yet, and the sheet offers no row for it: the flow
+        // ends here, as when that screen is left at once.
         break;
     }
 }

@@ -294,20 +294,26 @@ private Q_SLOTS:
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
-    // Their screens (the camera, receiving from another device) do not exist yet, and the sheet
-    // offers neither: the choice ends the flow without opening anything.
-    void scanAndTransferOpenNothing_data() {
-        QTest::addColumn<Choice>("chosen");
-        QTest::newRow("scan") << Choice::scan;
-        QTest::newRow("transfer") << Choice::transfer;
-    }
-    void scanAndTransferOpenNothing() {
-        QFETCH(Choice, chosen);
+    // The camera's screen does not exist yet and the sheet offers no row for it: the choice
+    // ends the flow without opening anything.
+    void scanOpensNothing() {
         AddFixture f;
-        f.host.answers = {choice(chosen), QVariant(bankLink)};
+        f.host.answers = {choice(Choice::scan), QVariant(bankLink)};
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 1);
         QVERIFY(f.host.fileRequests.isEmpty());
+        QVERIFY(f.host.notices.isEmpty());
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
+    // The receive screen adds what it receives itself: whatever it answers, nothing follows.
+    void transferOpensTheReceiveScreen() {
+        AddFixture f;
+        f.host.answers = {choice(Choice::transfer), QVariant(bankLink)};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 2);
+        QCOMPARE(f.host.requests.last().presentation, UiHost::Presentation::page);
+        QCOMPARE(f.host.requests.last().component, Component::transferReceiveScreen);
         QVERIFY(f.host.notices.isEmpty());
         QVERIFY(f.repository.accounts().isEmpty());
     }

@@ -174,10 +174,10 @@ private Q_SLOTS:
         auto flow = keep(quenvo::showSheet(context(), Component::addAccountSheet, {}), answer);
         QTRY_VERIFY(isShown(item(u"option_manual"_s)));
         const QStringList expected{u"Kod QR z obrazu"_s, u"Wklej link otpauth://"_s,
-                                   u"Wpisz klucz ręcznie"_s};
+                                   u"Wpisz klucz ręcznie"_s, u"Przenieś z innego urządzenia"_s};
         QStringList titles;
         qreal above = -1;
-        for (const QString &choice : {u"image"_s, u"paste"_s, u"manual"_s}) {
+        for (const QString &choice : {u"image"_s, u"paste"_s, u"manual"_s, u"transfer"_s}) {
             QQuickItem *row = item(u"option_"_s + choice);
             QVERIFY(row);
             const qreal y = row->mapToScene(QPointF()).y();
@@ -186,7 +186,10 @@ private Q_SLOTS:
             titles.append(quenvo::test::accessibleName(row));
         }
         QCOMPARE(titles, expected);
-        QVERIFY(!item(u"option_transfer"_s));
+        QCOMPARE(QQmlProperty::read(item(u"option_transfer"_s), u"Accessible.description"_s,
+                                    qmlContext(item(u"option_transfer"_s)))
+                     .toString(),
+                 u"Konta z Quenvo Auth na telefonie lub komputerze"_s);
         QCOMPARE(QQmlProperty::read(item(u"option_image"_s), u"Accessible.description"_s,
                                     qmlContext(item(u"option_image"_s)))
                      .toString(),

@@ -9,7 +9,10 @@
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
 #include "core/json.h"
+#include "core/packages.h"
+#include "core/qr_frames.h"
 #include "data/secure_key_value_store.h"
+#include "framework/start_flow.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "security/verification_prompt.h"
@@ -17,6 +20,8 @@
 #include "settings/password_dialog_state.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
+#include "support/run_task.h"
+#include "transfer/transfer_receive_screen_state.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QClipboard>
@@ -148,13 +153,26 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
     });
 }
 
-// Adds from a picture that keeps the QR decoder busy up to its time limit; true once the
-// screen shows that it is searching.
-bool decodingSlowImage(ScreenHarness &harness, QQuickItem *screen) {
+// A picture that keeps the QR decoder busy up to its time limit; empty when it could not be
+// written.
+QString slowImagePath() {
     static const QTemporaryDir folder;
     const QString path = folder.filePath(u"kafelki.png"_s);
     if (!QFile::exists(path) && !quenvo::test::qr_images::finderTiles({300, 300}).save(path))
-        return false;
+        return {};
+    return path;
+}
+
+// The spinner's arc starts as a dot.
+void letArcGrow() {
+    const QDeadlineTimer arcDrawn(300);
+    waitUntil([&] { return arcDrawn.hasExpired(); });
+}
+
+// Adds from the slow picture; true once the screen shows that it is searching.
+bool decodingSlowImage(ScreenHarness &harness, QQuickItem *screen) {
+    const QString path = slowImagePath();
+    if (path.isEmpty()) return false;
     QObject *state = screenState(screen);
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
@@ -178,9 +196,7 @@ bool decodingSlowImage(ScreenHarness &harness, QQuickItem *screen) {
                    !findInWindow(harness.window(), u"fileDialogListView"_s);
         }))
         return false;
-    // The spinner's arc starts as a dot.
-    const QDeadlineTimer arcDrawn(300);
-    waitUntil([&] { return arcDrawn.hasExpired(); });
+    letArcGrow();
     return state->property("decoding").toBool();
 }
 
@@ -341,6 +357,36 @@ quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool con
     findInWindow(harness.window(), u"passwordFieldInput"_s)->setProperty("text", typed);
     if (confirm) findInWindow(harness.window(), u"repeatFieldInput"_s)->setProperty("text", repeat);
     return state;
+}
+
+// The receive screen over the sample accounts, pushed on top of another page as when it is
+// opened; with a package of the sample accounts received when `received`.
+quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneServices &services,
+                                                SilentOwner &owner, bool received) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.loadAccounts();
+    harness.showPad({{u"owner"_s, object(&owner)}});
+    QQuickItem *screen = harness.pushOnTop(Component::transferReceiveScreen);
+    auto *state =
+        qvariant_cast<quenvo::TransferReceiveScreenState *>(screen->property("screenState"));
+    if (received) {
+        quenvo::test::addSampleAccounts(unlocked);
+        const QString sealed = quenvo::test::runTask(
+            quenvo::sealTransfer(unlocked.repository.accounts(), u"ABCDE-FGH23"_s));
+        // Received from elsewhere: not listed here yet.
+        for (const quenvo::OtpAccount &account : unlocked.repository.accounts())
+            quenvo::test::runTask(unlocked.repository.remove(account.id()));
+        for (const QString &frame : quenvo::toQrFrames(sealed))
+            state->onFrame(frame);
+    }
+    return state;
+}
+
+// `code` typed into the field, then the button pressed.
+void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *state,
+                 const QString &code) {
+    findInWindow(harness.window(), u"codeFieldInput"_s)->setProperty("text", code);
+    state->importAccounts();
 }
 
 // What one screenshot shows; returns false when the screen did not get there.
@@ -554,6 +600,56 @@ QList<Scene> scenes() {
                  auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
                  return harness.host()->noticeVisible() && !stack->property("busy").toBool();
              });
+         }},
+        {u"receive"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, false);
+             return stackSettled(harness);
+         }},
+        {u"receive-counted"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             const QStringList frames = quenvo::toQrFrames(QString(1700, u'A'));
+             state->onFrame(frames[1]);
+             // The notice that reading the first image of a set of three gives.
+             quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
+             return stackSettled(harness) &&
+                    waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-reading"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             QFile image(slowImagePath());
+             if (!stackSettled(harness) || !image.open(QIODevice::ReadOnly)) return false;
+             quenvo::startFlow(state->readImageFlow(state->context(), image.readAll()));
+             letArcGrow();
+             return state->reading();
+         }},
+        {u"receive-code"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, true);
+             return stackSettled(harness);
+         }},
+        {u"receive-busy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             // The accounts are written last; held there, the import stays under way.
+             services->store.hold(MemoryKeyValueStore::Operation::write);
+             importTyped(harness, state, u"ABCDE-FGH23"_s);
+             // Opened and waiting on the store: nothing of the import runs after the scene.
+             return waitUntil([&] { return services->store.heldCount() > 0; }) && state->busy();
+         }},
+        {u"receive-error"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             importTyped(harness, state, u"abcde-fgh24"_s);
+             return waitUntil([&] { return !state->error().isEmpty(); });
          }},
         {u"accounts"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -839,7 +935,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"licences"_s,
                               u"password-export"_s,
                               u"password-busy"_s,
-                              u"password-saving"_s};
+                              u"password-saving"_s,
+                              u"receive"_s,
+                              u"receive-code"_s,
+                              u"receive-error"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
