@@ -1,7 +1,10 @@
 #include "core/packages.h"
 #include "core/qr_frames.h"
+#include "framework/start_flow.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "support/qr_decoder_helper.h"
+#include "support/qr_images.h"
 #include "transfer/transfer_receive_screen_state.h"
 #include "view_helpers.h"
 
@@ -40,7 +43,10 @@ class TestTransferReceiveViews : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
+    void initTestCase() {
+        quenvo::ui::prepareApplication(*qGuiApp);
+        quenvo::test::useBuiltQrDecoder();
+    }
     void init() {
         _services = std::make_unique<FakeServices>(Start::unlocked);
         _services->loadAccounts();
@@ -103,6 +109,36 @@ private Q_SLOTS:
         _services->store.release();
         QTRY_COMPARE(_harness->host()->notice(), u"Dodano konta: 1."_s);
         QCOMPARE(_services->repository.accounts().size(), 1);
+    }
+
+    // While an image is searched for a code, Anuluj stops it, and so does Escape; nothing
+    // is said.
+    void readingCancelled_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Anuluj") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void readingCancelled() {
+        QFETCH(bool, escape);
+        TransferReceiveScreenState *state = showScreen();
+        namespace qr_images = quenvo::test::qr_images;
+        // A picture that takes the decoder minutes.
+        quenvo::startFlow(state->readImageFlow(
+            state->context(), qr_images::encoded(qr_images::finderTiles({300, 300}), "PNG")));
+        QTRY_VERIFY(state->decoding() && state->decoding()->isDecoding());
+        QQuickItem *cancel = item(u"cancelReadingButton"_s);
+        QTRY_VERIFY(isShown(cancel));
+        QCOMPARE(quenvo::test::accessibleName(cancel), u"Anuluj"_s);
+        QVERIFY(!item(u"openFileRow"_s)->isEnabled());
+        if (escape)
+            QTest::keyClick(window(), Qt::Key_Escape);
+        else
+            QMetaObject::invokeMethod(cancel, "clicked");
+        QTRY_VERIFY(!state->reading());
+        QVERIFY(!isShown(cancel));
+        QVERIFY(item(u"openFileRow"_s)->isEnabled());
+        QCoreApplication::processEvents();
+        QVERIFY(!_harness->host()->noticeVisible());
     }
 
     void tabReachesTheButton() {
