@@ -732,7 +732,7 @@ private Q_SLOTS:
             QTRY_VERIFY((dialog = window->findChild<QObject *>(u"confirmDialog"_s)) != nullptr);
             QMetaObject::invokeMethod(dialog, "closeWith", Q_ARG(QVariant, true));
         };
-        shell.store.failNext(MemoryKeyValueStore::Operation::deleteAll);
+        shell.store.failNext(MemoryKeyValueStore::Operation::remove);
         shell.store.nextReadError.emplace(Failure::locked, u"Magazyn jest zablokowany."_s);
         wipe();
         QTRY_COMPARE(shell.app->loadError(),

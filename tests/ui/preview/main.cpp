@@ -790,8 +790,7 @@ QList<Scene> scenes() {
         {u"settings-wipe-failed"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QObject *settings = showSettings(harness, services);
-             services->store.failNext(MemoryKeyValueStore::Operation::deleteAll,
-                                      lockedStoreError());
+             services->store.failNext(MemoryKeyValueStore::Operation::remove, lockedStoreError());
              if (!wipeDialogShown(harness, settings)) return false;
              QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"confirmDialog"_s),
                                        "closeWith", Q_ARG(QVariant, true));
