@@ -1,8 +1,12 @@
 // decodeQrFromImage against zbarimg on the same screenshot files. Each benchmark reports
 // `read` = 1 when the tool returned the code's text, 0 otherwise; zbarimg's time is one
-// whole process per image, as a user would run it.
+// whole process per image, as a user would run it. QrDecoderProcess is what the application
+// does with a picked file: decodeQrFromImage in a helper process started for it.
 #include "qr_images.h"
+#include "services/qr_decoder_process.h"
 #include "services/qr_image_decoder.h"
+#include "support/qr_decoder_helper.h"
+#include "support/run_task.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -81,17 +86,36 @@ std::vector<Fixture> writeFixtures(const QTemporaryDir &dir) {
     return fixtures;
 }
 
+// The fixture's bytes, read each time as the application reads a picked file.
+std::optional<QByteArray> readFixture(benchmark::State &state, const QString &path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    state.SkipWithError("fixture missing");
+    return std::nullopt;
+}
+
 void ours(benchmark::State &state, const QString &path) {
     bool read = true;
     for (auto _ : state) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("fixture missing");
-            return;
-        }
-        const auto text = quenvo::decodeQrFromImage(file.readAll());
+        const std::optional<QByteArray> bytes = readFixture(state, path);
+        if (!bytes) return;
+        const auto text = quenvo::decodeQrFromImage(*bytes);
         read = read && text == link;
         benchmark::DoNotOptimize(text);
+    }
+    state.counters["read"] = read ? 1 : 0;
+}
+
+void inHelper(benchmark::State &state, const QString &path) {
+    bool read = true;
+    for (auto _ : state) {
+        std::optional<QByteArray> bytes = readFixture(state, path);
+        if (!bytes) return;
+        quenvo::QrDecoderProcess decoder;
+        const quenvo::QrDecoderProcess::Result result =
+            quenvo::test::runTask(decoder.decodeImageFile(std::move(*bytes)));
+        read = read && result.text == link;
+        benchmark::DoNotOptimize(result);
     }
     state.counters["read"] = read ? 1 : 0;
 }
@@ -126,8 +150,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString zbar = QStandardPaths::findExecutable(u"zbarimg"_s);
+    quenvo::test::useBuiltQrDecoder();
     for (const Fixture &f : fixtures) {
         benchmark::RegisterBenchmark(("decodeQrFromImage/" + f.name).c_str(), ours, f.path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("QrDecoderProcess/" + f.name).c_str(), inHelper, f.path)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         if (!zbar.isEmpty())

@@ -2,7 +2,7 @@
 # Imported targets keep the names the layers link: Qt6::*, QCoro6::Core, OpenSSL::Crypto,
 # nlohmann_json::nlohmann_json, ZXing::ZXing, PkgConfig::ARGON2, PkgConfig::LIBSECRET, ...
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Qml Quick QuickControls2)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Network Qml Quick QuickControls2)
 if(NOT WIN32)
   # The session's screen lock, for the shell's life-cycle.
   find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
@@ -27,6 +27,8 @@ else()
   pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
   # The host asks the desktop portal for file dialogs before Qt starts (GIO comes with libsecret).
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  # The host brings its window forward on X11 itself.
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 endif()
 
 # What the application ships of these, with the licences its licence page shows. Whatever the
@@ -69,6 +71,9 @@ if(NOT WIN32)
   quenvo_credit(glib NAME "GLib" LICENCE "GNU LGPL 2.1 lub nowsza"
     TARGETS PkgConfig::GIO LIBRARIES glib-2.0 gobject-2.0 gio-2.0
     DEBIAN libglib2.0-0 COMMON LGPL-2.1)
+  quenvo_credit(libxcb NAME "libxcb" LICENCE "MIT"
+    TARGETS PkgConfig::XCB LIBRARIES xcb
+    DEBIAN libxcb1)
 endif()
 quenvo_credit(material-icons NAME "Material Design Icons" LICENCE "Apache License 2.0" BUNDLED
   DEBIAN fonts-material-design-icons-iconfont COMMON Apache-2.0)

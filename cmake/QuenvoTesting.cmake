@@ -16,3 +16,14 @@ function(quenvo_add_test name)
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
+
+# quenvo_use_qr_decoder(<targets>...)
+# Tests that decode pictures through QrDecoderProcess run the helper of this build:
+# test::useBuiltQrDecoder() (tests/support/qr_decoder_helper.h) points there.
+function(quenvo_use_qr_decoder)
+  foreach(target IN LISTS ARGN)
+    target_compile_definitions(${target} PRIVATE
+      "QUENVO_QR_DECODER_HELPER=\"$<TARGET_FILE:quenvo_qr_decoder>\"")
+    add_dependencies(${target} quenvo_qr_decoder)
+  endforeach()
+endfunction()

@@ -4,6 +4,8 @@
 // drawn.
 #include "host/command_line.h"
 #include "host/platform_plugins.h"
+#include "host/process_protection.h"
+#include "host/single_instance.h"
 #include "platform/plugin_api/plugin_registry.h"
 
 #include <QDir>
@@ -121,6 +123,7 @@ void revealAfterFirstFrame(QQuickWindow &window) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    quenvo::host::protectProcessMemory();
 #ifdef Q_OS_WIN
     // Output goes to the console of whoever started the program, if there is one.
     quenvo::host::windows::attachConsole();
@@ -139,6 +142,8 @@ int main(int argc, char *argv[]) {
 #ifdef Q_OS_LINUX
     qInstallMessageHandler(qtMessageHandler);
 #endif
+    quenvo::host::SingleInstance instance;
+    if (const std::optional<int> exitCode = instance.start()) return *exitCode;
     // Before the engine exists: the style cannot change once controls are loaded.
     QQuickStyle::setStyle(u"Material"_s);
 
@@ -164,6 +169,7 @@ int main(int argc, char *argv[]) {
         window->resize(windowSize);
 #endif
         revealAfterFirstFrame(*window);
+        instance.setWindow(window);
         status = QGuiApplication::exec();
     }
     return status;

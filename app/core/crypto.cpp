@@ -101,6 +101,13 @@ void wipe(QByteArray &bytes) noexcept {
     if (!bytes.isEmpty()) OPENSSL_cleanse(bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
+void wipe(QString &text) noexcept {
+    // Overwriting a shared buffer would detach first and wipe only the new copy.
+    if (!text.isEmpty() && text.isDetached())
+        OPENSSL_cleanse(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
 } // namespace quenvo::crypto
 
 namespace quenvo {

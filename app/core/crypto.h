@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 namespace quenvo {
 
@@ -20,6 +21,8 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b) noexcept;
 
 // Overwrites the bytes in a way the compiler cannot drop.
 void wipe(QByteArray &bytes) noexcept;
+// Empties `text`, overwriting its characters first when no other copy shares them.
+void wipe(QString &text) noexcept;
 
 } // namespace crypto
 

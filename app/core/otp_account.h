@@ -17,6 +17,10 @@ namespace quenvo {
 // One account. Immutable and always valid: the constructor rejects out-of-range values.
 class OtpAccount {
 public:
+    // The longest issuer and the longest account name taken in where they are entered, in
+    // UTF-16 units. Records read back are not held to it.
+    static constexpr qsizetype maxNameLength = 256;
+
     // Throws FormatError: "Brak klucza", "Liczba cyfr musi wynosić od 6 do 8",
     // "Okres musi wynosić od 1 do 300 sekund", "Licznik nie może być ujemny".
     // Without `createdAt` the record is stamped with the current time in UTC.

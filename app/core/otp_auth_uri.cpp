@@ -195,7 +195,18 @@ qint64 OtpAuthUri::_parseInt(const std::optional<QString> &value, qint64 fallbac
     return static_cast<qint64>(magnitude);
 }
 
+bool OtpAuthUri::tooLong(QStringView text) {
+    // Every UTF-16 unit takes at least one byte, so only a short text needs counting.
+    if (text.size() > maxLinkBytes) return true;
+    return text.toUtf8().size() > maxLinkBytes;
+}
+
+QString OtpAuthUri::tooLongMessage() {
+    return u"Link jest za długi."_s;
+}
+
 OtpAccount OtpAuthUri::parse(QStringView input) {
+    if (tooLong(input)) throw FormatError(tooLongMessage());
     const QString trimmedText = text::trimmed(input);
     const UriParts uri = split(trimmedText);
 
@@ -214,7 +225,7 @@ OtpAccount OtpAuthUri::parse(QStringView input) {
         throw FormatError(u"Nieobsługiwany typ kodu (tylko TOTP i HOTP)"_s);
 
     const QStringView path = uri.path.startsWith(u'/') ? uri.path.sliced(1) : uri.path;
-    const QString label = text::trimmed(decode(path, false));
+    const QString label = text::trimmed(text::withoutInvisibleControls(decode(path, false)));
     QString prefix;
     QString accountName;
     if (const qsizetype colon = label.indexOf(u':'); colon >= 0) {
@@ -231,8 +242,13 @@ OtpAccount OtpAuthUri::parse(QStringView input) {
         throw FormatError(u"W kodzie brakuje klucza (secret)"_s);
     if (!Base32::isValid(*secret)) throw FormatError(u"Klucz w kodzie jest niepoprawny"_s);
 
-    const QString issuerParameter = text::trimmed(lookup(table, u"issuer"_s).value_or(QString()));
+    const QString issuerParameter = text::trimmed(
+        text::withoutInvisibleControls(lookup(table, u"issuer"_s).value_or(QString())));
     QString issuer = issuerParameter.isEmpty() ? prefix : issuerParameter;
+    if (issuer.size() > OtpAccount::maxNameLength)
+        throw FormatError(u"Nazwa serwisu w linku jest za długa (ponad 256 znaków)."_s);
+    if (accountName.size() > OtpAccount::maxNameLength)
+        throw FormatError(u"Nazwa konta w linku jest za długa (ponad 256 znaków)."_s);
 
     OtpAlgorithm algorithm = OtpAlgorithm::sha1;
     if (const std::optional<QString> name = lookup(table, u"algorithm"_s)) {

@@ -13,7 +13,15 @@ class OtpAuthUri {
 public:
     OtpAuthUri() = delete;
 
-    // Throws FormatError with a sentence for the user; see the tests for every message.
+    // The longest link read, in UTF-8 bytes: far above what a QR code can hold (2953 bytes).
+    static constexpr qsizetype maxLinkBytes = 8192;
+
+    // True when `text` is longer than maxLinkBytes; parse() then fails with tooLongMessage().
+    static bool tooLong(QStringView text);
+    static QString tooLongMessage();
+
+    // Throws FormatError with a sentence for the user; see the tests for every message. The
+    // issuer and the name come without invisible controls (text::isInvisibleControl).
     static OtpAccount parse(QStringView text);
 
 private:

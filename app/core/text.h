@@ -32,4 +32,24 @@ constexpr bool isWhiteSpace(char16_t c) noexcept {
 // Removes white space (as above) at both ends.
 QString trimmed(QStringView text);
 
+// Invisible characters that can make a text read as another: the bidirectional embeddings,
+// overrides, isolates and marks, the zero-width space, the word joiner and its kin. The
+// zero-width joiner and non-joiner stay: emoji sequences and several scripts need them.
+constexpr bool isInvisibleControl(char16_t c) noexcept {
+    return c == u'\u200B' || (c >= u'\u200E' && c <= u'\u200F') ||
+           (c >= u'\u202A' && c <= u'\u202E') || (c >= u'\u2060' && c <= u'\u2064') ||
+           (c >= u'\u2066' && c <= u'\u2069') || c == u'\u061C' || c == u'\u180E' || c == u'\uFEFF';
+}
+
+// `text` without the characters above.
+QString withoutInvisibleControls(QStringView text);
+
+// `text` between a first-strong isolate and its end, so that shown among other text it
+// neither reorders that text nor is reordered by it. An empty text stays empty.
+QString isolated(QStringView text);
+
+// An issuer or account name as shown: isolated, and without invisible controls, which a name
+// stored by an earlier version may still hold.
+QString shownName(QStringView name);
+
 } // namespace quenvo::text

@@ -2,6 +2,9 @@
 
 #include "core/crypto.h"
 #include "core/json.h"
+#include "core/text.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <limits>
@@ -37,6 +40,22 @@ QList<OtpAccount> decode(const std::optional<QString> &text) {
     return accounts;
 }
 
+std::optional<QByteArray> digestOf(const std::optional<QString> &text) {
+    if (!text) return std::nullopt;
+    QByteArray bytes = text->toUtf8();
+    QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    crypto::wipe(bytes);
+    return digest;
+}
+
+// What is stored of a name: nothing that could reorder the text around it or hide in it.
+OtpAccount withStoredNames(const OtpAccount &account) {
+    QString issuer = text::withoutInvisibleControls(account.issuer());
+    QString name = text::withoutInvisibleControls(account.name());
+    if (issuer == account.issuer() && name == account.name()) return account;
+    return account.copyWith(std::move(issuer), std::move(name));
+}
+
 bool containsSame(const QList<OtpAccount> &accounts, const OtpAccount &account) {
     return std::any_of(accounts.cbegin(), accounts.cend(),
                        [&](const OtpAccount &other) { return other.isSameAs(account); });
@@ -67,8 +86,11 @@ QCoro::Task<> AccountRepository::load() {
     // Unloaded before or while reading: the application was locked, the list stays empty.
     if (unloads != _unloads) co_return;
     QList<OtpAccount> accounts;
+    std::optional<QByteArray> digest;
     try {
-        accounts = decode(co_await _store.read(StoreKeys::accounts));
+        const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
+        accounts = decode(text);
+        digest = digestOf(text);
     } catch (...) {
         // The changes that waited for this load have no list to start from.
         if (!_loaded) ++_epoch;
@@ -76,6 +98,7 @@ QCoro::Task<> AccountRepository::load() {
     }
     if (unloads != _unloads) co_return;
     _accounts = std::move(accounts);
+    _storedDigest = std::move(digest);
     _loaded = true;
     Q_EMIT changed();
 }
@@ -91,52 +114,54 @@ void AccountRepository::unload() {
 QCoro::Task<> AccountRepository::add(OtpAccount account, bool allowDuplicate) {
     const quint64 epoch = _epoch;
     const TurnQueue::Turn turn = co_await _turns.next();
-    _refuseIfStale(epoch);
+    const bool onNewerList = co_await _catchUp(epoch);
+    account = withStoredNames(account);
     if (!allowDuplicate && containsSame(_accounts, account)) throw DuplicateAccountException();
     QList<OtpAccount> next = _accounts;
     next.append(std::move(account));
-    co_await _save(std::move(next), epoch);
+    co_await _save(std::move(next), epoch, onNewerList);
 }
 
 QCoro::Task<> AccountRepository::update(OtpAccount account) {
     const quint64 epoch = _epoch;
     const TurnQueue::Turn turn = co_await _turns.next();
-    _refuseIfStale(epoch);
-    co_await _save(replaced(_accounts, account), epoch);
+    const bool onNewerList = co_await _catchUp(epoch);
+    co_await _save(replaced(_accounts, withStoredNames(account)), epoch, onNewerList);
 }
 
 QCoro::Task<> AccountRepository::remove(QString id) {
     const quint64 epoch = _epoch;
     const TurnQueue::Turn turn = co_await _turns.next();
-    _refuseIfStale(epoch);
+    const bool onNewerList = co_await _catchUp(epoch);
     QList<OtpAccount> next;
     next.reserve(_accounts.size());
     for (const OtpAccount &account : std::as_const(_accounts))
         if (account.id() != id) next.append(account);
-    co_await _save(std::move(next), epoch);
+    co_await _save(std::move(next), epoch, onNewerList);
 }
 
 QCoro::Task<OtpAccount> AccountRepository::incrementCounter(QString id) {
     const quint64 epoch = _epoch;
     const TurnQueue::Turn turn = co_await _turns.next();
-    _refuseIfStale(epoch);
+    const bool onNewerList = co_await _catchUp(epoch);
     const auto found = std::find_if(_accounts.cbegin(), _accounts.cend(),
                                     [&](const OtpAccount &account) { return account.id() == id; });
     if (found == _accounts.cend()) throw NotFoundError(u"Nie znaleziono konta"_s);
     if (found->counter() == std::numeric_limits<qint64>::max())
         throw ArgumentError(u"counter"_s, u"Licznik osiągnął największą wartość"_s);
     OtpAccount next = found->copyWith(std::nullopt, std::nullopt, found->counter() + 1);
-    co_await _save(replaced(_accounts, next), epoch);
+    co_await _save(replaced(_accounts, next), epoch, onNewerList);
     co_return next;
 }
 
 QCoro::Task<int> AccountRepository::importAll(QList<OtpAccount> accounts) {
     const quint64 epoch = _epoch;
     const TurnQueue::Turn turn = co_await _turns.next();
-    _refuseIfStale(epoch);
+    const bool onNewerList = co_await _catchUp(epoch);
     QList<OtpAccount> working = _accounts;
     int added = 0;
-    for (const OtpAccount &account : std::as_const(accounts)) {
+    for (const OtpAccount &incoming : std::as_const(accounts)) {
+        const OtpAccount account = withStoredNames(incoming);
         // Accounts taken in by this import count too, so a repeat within it is skipped.
         if (containsSame(working, account)) continue;
         Json object = account.toJson();
@@ -144,7 +169,7 @@ QCoro::Task<int> AccountRepository::importAll(QList<OtpAccount> accounts) {
         working.append(OtpAccount::fromJson(object));
         ++added;
     }
-    if (added > 0) co_await _save(std::move(working), epoch);
+    if (added > 0) co_await _save(std::move(working), epoch, onNewerList);
     co_return added;
 }
 
@@ -154,12 +179,30 @@ void AccountRepository::_refuseIfStale(quint64 epoch) const {
         throw StateError(u"Lista kont nie jest już wczytana; zmiana nie została zapisana"_s);
 }
 
-QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch) {
-    co_await _store.write(StoreKeys::accounts, encode(accounts));
+QCoro::Task<bool> AccountRepository::_catchUp(quint64 epoch) {
+    _refuseIfStale(epoch);
+    const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
+    _refuseIfStale(epoch);
+    std::optional<QByteArray> digest = digestOf(text);
+    if (digest == _storedDigest) co_return false;
+    // Throws for a list that cannot be read: nothing is written over it.
+    _accounts = decode(text);
+    _storedDigest = std::move(digest);
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch,
+                                       bool onNewerList) {
+    QString text = encode(accounts);
+    std::optional<QByteArray> digest = digestOf(text);
+    co_await _store.write(StoreKeys::accounts, std::move(text));
     // Unloaded during the write: the store holds the change, the list in memory stays empty.
     if (epoch != _epoch) co_return;
     _accounts = std::move(accounts);
+    _storedDigest = std::move(digest);
     Q_EMIT changed();
+    if (onNewerList) Q_EMIT savedOnNewerList();
 }
 
 } // namespace quenvo

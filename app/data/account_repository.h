@@ -9,6 +9,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace quenvo {
 
 // An equal account (same issuer, name and secret) is already in the list.
@@ -26,6 +28,14 @@ public:
 // still waiting when the list is unloaded (or when the load it waited for failed), and any
 // change while no list is loaded, is refused with a StateError instead of being applied to
 // the empty list.
+//
+// Another process (a second window of the same user) may write the same entry. So before
+// each write the stored list is read again and compared with the one this repository last
+// read or wrote; when it differs, the stored list is taken (and announced with `changed()`),
+// the change is made to it instead, and `savedOnNewerList()` follows the write. A stored list
+// that cannot be read then fails the change, and nothing is written over it.
+//
+// Issuers and names are stored without invisible controls (text::isInvisibleControl).
 class AccountRepository : public QObject {
     Q_OBJECT
 
@@ -56,15 +66,21 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A change was written over a list that another process had stored meanwhile.
+    void savedOnNewerList();
 
 private:
     // Throws StateError when the list changed hands since `epoch` or is not loaded.
     void _refuseIfStale(quint64 epoch) const;
-    QCoro::Task<> _save(QList<OtpAccount> accounts, quint64 epoch);
+    // Takes the stored list when it is not the one last read or written; true when it did.
+    QCoro::Task<bool> _catchUp(quint64 epoch);
+    QCoro::Task<> _save(QList<OtpAccount> accounts, quint64 epoch, bool onNewerList);
 
     KeyValueStore &_store;
     QList<OtpAccount> _accounts;
     bool _loaded = false;
+    // A digest of the entry as last read or written; none for no entry.
+    std::optional<QByteArray> _storedDigest;
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
     // a change requested before cannot write its stale base back.
     quint64 _epoch = 0;

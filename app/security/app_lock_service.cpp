@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "data/key_value_store.h"
+#include "data/secure_key_value_store.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,34 +30,60 @@ constexpr qint64 firstCountWithLongestPause() {
     return count;
 }
 
+const QString unreadablePin = u"Nie można odczytać zapisanego kodu PIN: dane są uszkodzone."_s;
+
 // Only ever written by this service, so a record that PBKDF2 could never match is as damaged
 // as one that does not parse: either way the PIN can no longer be checked.
 PinHash readPinHash(const QString &text) {
-    const QString unreadable = u"Nie można odczytać zapisanego kodu PIN: dane są uszkodzone."_s;
     const std::optional<Json> json = json::parse(text.toUtf8());
-    if (!json || !json->is_object()) throw FormatError(unreadable);
+    if (!json || !json->is_object()) throw FormatError(unreadablePin);
     try {
         PinHash hash = PinHash::fromJson(*json);
         if (hash.hash().size() != PinHasher::hashLength || hash.iterations() < 1 ||
             hash.iterations() > std::numeric_limits<int>::max())
-            throw FormatError(unreadable);
+            throw FormatError(unreadablePin);
         return hash;
     } catch (const Error &) {
-        throw FormatError(unreadable);
+        throw FormatError(unreadablePin);
     }
+}
+
+// An entry as read: its text, or none; `unreadable` when the store holds a value it cannot
+// give as text.
+struct Read {
+    std::optional<QString> text;
+    bool unreadable = false;
+
+    bool present() const { return text || unreadable; }
+};
+
+QCoro::Task<Read> readEntry(KeyValueStore &store, QString key) {
+    Read read;
+    try {
+        read.text = co_await store.read(std::move(key));
+    } catch (const StorageError &error) {
+        if (error.failure() != platform::ProtectedStorageFailure::unreadable) throw;
+        read.unreadable = true;
+    }
+    co_return read;
 }
 
 struct StoredFailures {
     qint64 count = 0;
     std::optional<DateTime> until;
     bool damaged = false;
+    // `until` lay further ahead than any pause and was brought back to the longest one.
+    bool capped = false;
 };
 
 // Missing or null members mean none. Anything else that cannot be read is taken as the
-// longest lock-out from now, so that damaging the entry never lifts a lock-out.
-StoredFailures readFailures(const QString &text, const DateTime &now) {
+// longest lock-out from now, so that damaging the entry never lifts a lock-out; an end further
+// ahead than the longest pause (a clock that was wrong, a forged entry) is brought back to it.
+StoredFailures readFailures(const Read &entry, const DateTime &now) {
     StoredFailures result;
-    const std::optional<Json> json = json::parse(text.toUtf8());
+    if (!entry.present()) return result;
+    const std::optional<Json> json =
+        entry.text ? json::parse(entry.text->toUtf8()) : std::optional<Json>();
     bool damaged = !json || !json->is_object();
     if (!damaged) {
         const auto count = json->find("count");
@@ -79,12 +106,23 @@ StoredFailures readFailures(const QString &text, const DateTime &now) {
                 damaged = true;
         }
     }
+    const DateTime longest = now.addSeconds(AppLockService::maxPauseSeconds).toLocal();
     if (damaged) {
         result.count = std::max(result.count, firstCountWithLongestPause());
-        result.until = now.addSeconds(AppLockService::maxPauseSeconds).toLocal();
+        result.until = longest;
         result.damaged = true;
+    } else if (result.until && longest.isBefore(*result.until)) {
+        result.until = longest;
+        result.capped = true;
     }
     return result;
+}
+
+QString failuresText(qint64 count, const std::optional<DateTime> &until) {
+    Json entry = Json::object();
+    entry["count"] = count;
+    entry["until"] = until ? Json(json::toUtf8(until->toLocal().toIso8601())) : Json(nullptr);
+    return QString::fromUtf8(json::dump(entry));
 }
 
 } // namespace
@@ -112,24 +150,51 @@ bool AppLockService::isValidPin(const QString &pin) {
 
 QCoro::Task<> AppLockService::init() {
     // One after the other, in this order; nothing changes until all four are read.
-    const std::optional<QString> pinText = co_await _store.read(StoreKeys::lockPin);
+    const Read pinEntry = co_await readEntry(_store, StoreKeys::lockPin);
+    if (pinEntry.unreadable) throw FormatError(unreadablePin);
     std::optional<PinHash> pinHash;
-    if (pinText) pinHash = readPinHash(*pinText);
-    const std::optional<QString> biometricsText = co_await _store.read(StoreKeys::lockBiometrics);
-    const std::optional<QString> autoLockText = co_await _store.read(StoreKeys::lockAutolock);
-    const std::optional<QString> failuresText = co_await _store.read(StoreKeys::lockFailures);
+    if (pinEntry.text) pinHash = readPinHash(*pinEntry.text);
+    // The optional settings fall back to their defaults when unreadable, as when they do not
+    // parse; an unreadable failure count is damaged.
+    const Read biometrics = co_await readEntry(_store, StoreKeys::lockBiometrics);
+    const Read autoLock = co_await readEntry(_store, StoreKeys::lockAutolock);
+    const Read failuresEntry = co_await readEntry(_store, StoreKeys::lockFailures);
 
     qint64 autoLockSeconds = 0;
-    if (autoLockText) {
+    if (autoLock.text) {
         bool ok = false;
-        const qint64 value = autoLockText->toLongLong(&ok, 10);
+        const qint64 value = autoLock.text->toLongLong(&ok, 10);
         if (ok) autoLockSeconds = value;
     }
-    const StoredFailures failures =
-        failuresText ? readFailures(*failuresText, _now()) : StoredFailures{};
+    StoredFailures failures = readFailures(failuresEntry, _now());
+    bool biometricsEnabled = biometrics.text == u"true"_s;
+
+    if (!pinHash) {
+        // Entries without a PIN are what an erase cut short left behind: they go before a new
+        // PIN can be set, so that no account of the old one shows behind it.
+        bool leftovers = biometrics.present() || autoLock.present() || failuresEntry.present();
+        if (!leftovers) {
+            const Read accounts = co_await readEntry(_store, StoreKeys::accounts);
+            leftovers = accounts.present();
+        }
+        if (leftovers) {
+            co_await _eraseStore();
+            biometricsEnabled = false;
+            autoLockSeconds = 0;
+            failures = StoredFailures{};
+        }
+    } else if (failures.capped) {
+        // Written back, so that a restart does not start the hour again. Not written, the
+        // lock-out still ends within the hour of this run.
+        try {
+            co_await _store.write(StoreKeys::lockFailures,
+                                  failuresText(failures.count, failures.until));
+        } catch (const std::exception &) {
+        }
+    }
 
     _pinHash = std::move(pinHash);
-    _biometricsEnabled = biometricsText == u"true"_s;
+    _biometricsEnabled = biometricsEnabled;
     _autoLockSeconds = autoLockSeconds;
     _failureCount = failures.count;
     _failureUntil = failures.until;
@@ -177,11 +242,8 @@ QCoro::Task<PinResult> AppLockService::unlockWithPin(QString pin) {
     else
         _failureUntil = _now().addSeconds(pauseSeconds(failures)).toLocal();
 
-    Json entry = Json::object();
-    entry["count"] = failures;
-    entry["until"] =
-        _failureUntil ? Json(json::toUtf8(_failureUntil->toLocal().toIso8601())) : Json(nullptr);
-    co_await _store.write(StoreKeys::lockFailures, QString::fromUtf8(json::dump(entry)));
+    const QString entry = failuresText(failures, _failureUntil);
+    co_await _store.write(StoreKeys::lockFailures, entry);
     _failuresDamaged = false;
     Q_EMIT changed();
     co_return result;
@@ -241,7 +303,7 @@ void AppLockService::lock() {
 
 QCoro::Task<> AppLockService::resetEverything() {
     ++_erases;
-    co_await _store.deleteAll();
+    co_await _eraseStore();
     _pinHash.reset();
     _biometricsEnabled = false;
     _failureCount = 0;
@@ -250,6 +312,17 @@ QCoro::Task<> AppLockService::resetEverything() {
     _autoLockSeconds = 0;
     _state = AppLockState::needsSetup;
     Q_EMIT changed();
+}
+
+QCoro::Task<> AppLockService::_eraseStore() {
+    // The accounts first and the PIN last, each deletion done before the next starts: an
+    // erase cut short leaves either a PIN with nothing behind it, or entries without a PIN,
+    // which init() takes for leftovers.
+    for (const QString &key : {StoreKeys::accounts, StoreKeys::lockFailures,
+                               StoreKeys::lockBiometrics, StoreKeys::lockAutolock})
+        co_await _store.remove(key);
+    // The PIN, and any entry outside the catalogue.
+    co_await _store.deleteAll();
 }
 
 QCoro::Task<> AppLockService::_resetFailures() {

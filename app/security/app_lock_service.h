@@ -75,8 +75,11 @@ public:
 
     // Reads the settings and enters needsSetup or locked. A stored PIN that cannot be read
     // fails with a FormatError saying so (the state stays loading); a damaged failure count
-    // becomes a lock-out of maxPauseSeconds from now (see failuresDamaged()). Errors of the
-    // store reach the caller.
+    // becomes a lock-out of maxPauseSeconds from now (see failuresDamaged()), and a stored
+    // lock-out end further ahead than that is brought back to it (and stored so). Optional
+    // settings the store cannot read count as unset. Without a PIN, whatever else is stored
+    // is what an interrupted erase left, and is erased first. Errors of the store reach the
+    // caller.
     QCoro::Task<> init();
 
     // Exactly six ASCII digits.
@@ -95,13 +98,14 @@ public:
     // a wrong `current` (which is not counted as a failure).
     QCoro::Task<bool> changePin(QString current, QString next);
     Q_INVOKABLE void lock();
-    // Erases every entry of the store and returns to needsSetup.
+    // Erases every entry of the store, the PIN last, and returns to needsSetup.
     QCoro::Task<> resetEverything();
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> _eraseStore();
     // Clears the count and the lock-out end and deletes the stored count; does not notify.
     QCoro::Task<> _resetFailures();
     DateTime _now() const;

@@ -13,7 +13,8 @@ ClipboardService::ClipboardService(SystemClipboard &clipboard, TimerSource &time
     , _clock(std::move(clock)) {}
 
 QCoro::Task<> ClipboardService::copy(QString text) {
-    co_await _clipboard.setText(std::move(text));
+    co_await _clipboard.setText(text);
+    _copied = std::move(text);
     _timer.cancel();
     _clearAt = _clock().addSeconds(clearDelay.count());
     _timer = _timers.singleShot(clearDelay, [this] { _startClear(); });
@@ -22,6 +23,8 @@ QCoro::Task<> ClipboardService::copy(QString text) {
 QCoro::Task<> ClipboardService::clear() {
     _timer.cancel();
     _clearAt.reset();
+    const QString copied = std::exchange(_copied, QString());
+    if (copied.isEmpty() || !_clipboard.holds(copied)) co_return;
     co_await _clipboard.setText(QString());
 }
 

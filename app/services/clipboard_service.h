@@ -14,7 +14,8 @@
 namespace quenvo {
 
 // Puts one-time codes into the system clipboard and empties it again 30 seconds after the
-// last copy, whatever it holds by then.
+// last copy, if it still holds that code: what the user or another program copied since is
+// left alone.
 class ClipboardService : public QObject {
     Q_OBJECT
 
@@ -27,7 +28,8 @@ public:
     // Completes once the clipboard holds `text` and the clearing is scheduled. When the
     // clipboard refuses, the error passes on and an earlier pending clearing stays as it was.
     QCoro::Task<> copy(QString text);
-    // Completes once the clipboard has been emptied.
+    // Completes once the clipboard has been emptied, or at once when it no longer holds the
+    // code last copied; either way nothing is pending afterwards.
     QCoro::Task<> clear();
     // A clearing that fell due while the application was suspended happens now.
     void onResume();
@@ -44,6 +46,8 @@ private:
     Clock _clock;
     Timer _timer;
     std::optional<DateTime> _clearAt;
+    // The code last copied, while its clearing is pending.
+    QString _copied;
 };
 
 } // namespace quenvo

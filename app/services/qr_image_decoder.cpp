@@ -1,15 +1,11 @@
 #include "services/qr_image_decoder.h"
 
 #include <QBuffer>
-#include <QCoroFuture>
-#include <QImage>
 #include <QImageReader>
-#include <QUnhandledException>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <ZXing/ReadBarcode.h>
 
-#include <vector>
+#include <new>
 
 namespace quenvo {
 
@@ -64,42 +60,32 @@ std::optional<QString> decodeQrFromImage(const QByteArray &bytes) {
     if (bytes.isEmpty()) return std::nullopt;
     const QImage decoded = readFirstFrame(bytes);
     if (decoded.isNull()) return std::nullopt;
+    return decodeQrFromLuminance(qrLuminance(decoded), decoded.width(), decoded.height());
+}
 
-    const QImage rgba = decoded.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull()) return std::nullopt;
+QByteArray qrLuminance(const QImage &image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    // Qt answers a failed allocation with a null image.
+    if (rgba.isNull() && !image.isNull()) throw std::bad_alloc();
     const int width = rgba.width();
     const int height = rgba.height();
-
-    // Grey level (red + 2 green + blue) / 4; alpha is ignored, so a transparent pixel counts
-    // by its colour alone.
-    std::vector<quint8> luminance(size_t(width) * size_t(height));
-    quint8 *out = luminance.data();
+    QByteArray luminance(qsizetype(width) * height, Qt::Uninitialized);
+    auto *out = reinterpret_cast<quint8 *>(luminance.data());
     for (int y = 0; y < height; ++y) {
         const uchar *pixel = rgba.constScanLine(y);
         for (int x = 0; x < width; ++x, pixel += 4)
             *out++ = quint8((unsigned(pixel[0]) + 2u * pixel[1] + pixel[2]) / 4u);
     }
-    const ZXing::ImageView view(luminance.data(), width, height, ZXing::ImageFormat::Lum);
+    return luminance;
+}
 
+std::optional<QString> decodeQrFromLuminance(const QByteArray &grey, int width, int height) {
+    if (width <= 0 || height <= 0 || grey.size() != qsizetype(width) * height) return std::nullopt;
+    const ZXing::ImageView view(reinterpret_cast<const quint8 *>(grey.constData()), width, height,
+                                ZXing::ImageFormat::Lum);
     for (const auto binarizer : {ZXing::Binarizer::LocalAverage, ZXing::Binarizer::GlobalHistogram})
         if (auto text = decode(view, binarizer)) return text;
     return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> decodeQrFromImageAsync(QByteArray bytes) {
-    return qr_image_decoder::decodeOnWorker(std::move(bytes), decodeQrFromImage);
-}
-
-QCoro::Task<std::optional<QString>> qr_image_decoder::decodeOnWorker(QByteArray bytes,
-                                                                     Decoder decoder) {
-    QFuture<std::optional<QString>> decoding = QtConcurrent::run(decoder, std::move(bytes));
-    try {
-        co_return co_await decoding;
-    } catch (const QUnhandledException &wrapped) {
-        // QtConcurrent wraps every exception that is not a QException.
-        if (!wrapped.exception()) throw;
-        std::rethrow_exception(wrapped.exception());
-    }
 }
 
 } // namespace quenvo

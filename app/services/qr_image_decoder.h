@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoroTask>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -16,22 +16,16 @@ inline constexpr qint64 maxQrImagePixels = 100'000'000;
 // None when the bytes are no image, an image Qt cannot decode (a truncated PNG), one above
 // maxQrImagePixels, or one with no code that can be read. What Qt recovers of a damaged file
 // (the upper part of a truncated JPEG) is searched like any image. Runs synchronously and
-// keeps no state.
+// keeps no state; std::bad_alloc when memory runs out. The application runs it only in the
+// decoder's own process (QrDecoderProcess), since it parses outside files.
 std::optional<QString> decodeQrFromImage(const QByteArray &bytes);
 
-// decodeQrFromImage on a worker thread, so that the window keeps answering while a large
-// image is decoded (a second or more at 60 megapixels); completes on the awaiting thread.
-// What the decoder throws arrives as itself.
-QCoro::Task<std::optional<QString>> decodeQrFromImageAsync(QByteArray bytes);
+// The grey level of every pixel of `image`, (red + 2 green + blue) / 4 with alpha ignored,
+// row by row without padding: what the QR decoder searches.
+QByteArray qrLuminance(const QImage &image);
 
-namespace qr_image_decoder {
-
-using Decoder = std::optional<QString> (*)(const QByteArray &);
-
-// What decodeQrFromImageAsync does with decodeQrFromImage, for any decoder: tests give one
-// that throws.
-QCoro::Task<std::optional<QString>> decodeOnWorker(QByteArray bytes, Decoder decoder);
-
-} // namespace qr_image_decoder
+// The text of a QR code in `width` x `height` grey levels as qrLuminance() gives them, found
+// as decodeQrFromImage() finds it; none when no code can be read.
+std::optional<QString> decodeQrFromLuminance(const QByteArray &grey, int width, int height);
 
 } // namespace quenvo

@@ -17,7 +17,15 @@ QCoro::Task<> GuiClipboard::setText(QString text) {
     // open); reading our own text back is the only confirmation there is.
     if (clipboard->text(QClipboard::Clipboard) != text)
         throw StateError(u"Nie udało się zapisać schowka systemowego."_s);
+    _tracksOwnership = clipboard->ownsClipboard();
     co_return;
+}
+
+bool GuiClipboard::holds(const QString &text) const {
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    if (_tracksOwnership && !clipboard->ownsClipboard()) return false;
+    return clipboard->text(QClipboard::Clipboard) == text;
 }
 
 } // namespace quenvo

@@ -53,7 +53,19 @@ QuenvoAuthApp::QuenvoAuthApp(AppServices &services,
     , _clock(services.clock())
     , _sessionLock(std::move(sessionLock))
     , _forgotPinAction(new FunctionCallback([this] { return _forgotPin(); }, this))
-    , _retryLoad(new FunctionCallback([this] { return _load(_unlocks); }, this)) {}
+    , _retryLoad(new FunctionCallback([this] { return _load(_unlocks); }, this)) {
+    // Queued: the notice of the change itself comes in the same turn of the event loop, and
+    // this one follows it.
+    connect(
+        &_repository, &AccountRepository::savedOnNewerList, this,
+        [this] {
+            if (UiHost *host = _host)
+                host->queueNotice(u"Lista kont zmieniła się w innym oknie; zapisano zmianę na "
+                                  u"aktualnej liście."_s,
+                                  noticeDuration);
+        },
+        Qt::QueuedConnection);
+}
 
 QuenvoAuthApp::~QuenvoAuthApp() {
     if (_window) _window->removeEventFilter(this);

@@ -16,6 +16,8 @@ enum class ProtectedStorageFailure {
     unavailable,
     // The store exists but is locked, and unlocking it failed or was refused.
     locked,
+    // The entry exists but its value cannot be read as text.
+    unreadable,
     // Anything else: a refused call, a damaged value, a disk error.
     failed,
 };

@@ -184,6 +184,22 @@ private Q_SLOTS:
             << u"otpauth://totp/a?"_s + s + u"#issuer=X"_s << QString() << u"a"_s;
         QTest::newRow("surrounding white space")
             << u"\n\t otpauth://totp/a?"_s + s + u" \u00A0"_s << QString() << u"a"_s;
+        // Right-to-left overrides and zero-width characters could make a row read as another
+        // service; none of them reaches the account.
+        QTest::newRow("override in the issuer")
+            << u"otpauth://totp/a?issuer=%E2%80%AEknaB&"_s + s << u"knaB"_s << u"a"_s;
+        QTest::newRow("zero-width space and word joiner in the label")
+            << u"otpauth://totp/Ba%E2%80%8Bnk:j%E2%81%A0an?"_s + s << u"Bank"_s << u"jan"_s;
+        // Emoji sequences and several scripts need the joiners.
+        QTest::newRow("joiners stay")
+            << u"otpauth://totp/%F0%9F%91%A8%E2%80%8D%F0%9F%92%BB:j%E2%80%8Can?"_s + s
+            << u"\U0001F468\u200D\U0001F4BB"_s << u"j\u200Can"_s;
+        QTest::newRow("isolate and mark unescaped")
+            << u"otpauth://totp/\u2067Bank\u2069:\u200Fjan?"_s + s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("issuer of controls only falls back to the prefix")
+            << u"otpauth://totp/Bank:jan?issuer=%E2%80%AE%EF%BB%BF&"_s + s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("arabic text stays") << u"otpauth://totp/\u0628\u0646\u0643:jan?"_s + s
+                                           << u"\u0628\u0646\u0643"_s << u"jan"_s;
     }
     void label() {
         QFETCH(QString, link);
@@ -319,33 +335,62 @@ private Q_SLOTS:
         QVERIFY(a.isSameAs(b));
     }
 
-    // Pasted or scanned text of any size is handled in linear time.
+    // Pasted or scanned text of any size is refused before it is read.
     void megabyteInputs_data() {
         QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("message");
         const QString mb = QString(1 << 20, u'A');
-        QTest::newRow("long label")
-            << u"otpauth://totp/"_s + mb + u"?secret="_s + secret << QString();
-        QTest::newRow("long secret")
-            << u"otpauth://totp/x?secret="_s + QString(1 << 20, u'B') << QString();
+        QTest::newRow("long label") << u"otpauth://totp/"_s + mb + u"?secret="_s + secret;
+        QTest::newRow("long secret") << u"otpauth://totp/x?secret="_s + QString(1 << 20, u'B');
         QTest::newRow("many parameters")
-            << u"otpauth://totp/x?secret="_s + secret + u"&a=1"_s.repeated(1 << 18) << QString();
-        QTest::newRow("many distinct names") << u"otpauth://totp/x?secret="_s + secret + [] {
-            QString q;
-            for (int i = 0; i < (1 << 16); ++i)
-                q += u"&p"_s + QString::number(i) + u"=1"_s;
-            return q;
-        }() << QString();
-        QTest::newRow("long digits") << u"otpauth://totp/x?secret="_s + secret + u"&digits="_s +
-                                            QString(1 << 20, u'0') + u"7"_s
-                                     << QString();
+            << u"otpauth://totp/x?secret="_s + secret + u"&a=1"_s.repeated(1 << 18);
         QTest::newRow("many percent signs")
-            << u"otpauth://totp/"_s + u"%41"_s.repeated(1 << 18) + u"%"_s
-            << u"To nie jest poprawny link otpauth://"_s;
+            << u"otpauth://totp/"_s + u"%41"_s.repeated(1 << 18) + u"%"_s;
         QTest::newRow("all colons")
-            << u"otpauth://totp/"_s + QString(1 << 20, u':') + u"?secret="_s + secret << QString();
+            << u"otpauth://totp/"_s + QString(1 << 20, u':') + u"?secret="_s + secret;
+        QTest::newRow("white space around a short link")
+            << QString(1 << 20, u' ') + u"otpauth://totp/x?secret="_s + secret;
     }
     void megabyteInputs() {
+        QFETCH(QString, link);
+        QCOMPARE(errorOf(link), u"Link jest za długi."_s);
+    }
+
+    // 8192 bytes of UTF-8 at most, counted before trimming; names of 256 UTF-16 units at most.
+    void lengthLimits_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message");
+        const QString head = u"otpauth://totp/x?secret="_s + secret + u"&pad=x"_s;
+        const auto padded = [&](qsizetype bytes, QChar fill, qsizetype bytesPerChar) {
+            return head + QString((bytes - head.size()) / bytesPerChar, fill);
+        };
+        QTest::newRow("8192 bytes") << padded(8192, u'a', 1) << QString();
+        QTest::newRow("8193 bytes") << padded(8193, u'a', 1) << u"Link jest za długi."_s;
+        // Two bytes each: some 4100 units, fewer than 8192, and their bytes counted.
+        QTest::newRow("8192 bytes of ż") << padded(8192, u'ż', 2) << QString();
+        QTest::newRow("8194 bytes of ż") << padded(8194, u'ż', 2) << u"Link jest za długi."_s;
+        QTest::newRow("issuer of 256")
+            << u"otpauth://totp/a?issuer="_s + QString(256, u'I') + u"&secret="_s + secret
+            << QString();
+        QTest::newRow("issuer of 257")
+            << u"otpauth://totp/a?issuer="_s + QString(257, u'I') + u"&secret="_s + secret
+            << u"Nazwa serwisu w linku jest za długa (ponad 256 znaków)."_s;
+        QTest::newRow("label prefix of 257")
+            << u"otpauth://totp/"_s + QString(257, u'I') + u":a?secret="_s + secret
+            << u"Nazwa serwisu w linku jest za długa (ponad 256 znaków)."_s;
+        QTest::newRow("name of 257")
+            << u"otpauth://totp/I:"_s + QString(257, u'n') + u"?secret="_s + secret
+            << u"Nazwa konta w linku jest za długa (ponad 256 znaków)."_s;
+        // The invisible controls dropped do not count.
+        QTest::newRow("name of 256 and zero-width spaces")
+            << u"otpauth://totp/I:"_s + QString(256, u'n') + u"%E2%80%8B"_s.repeated(20) +
+                   u"?secret="_s + secret
+            << QString();
+        // A long label prefix loses to a short issuer parameter.
+        QTest::newRow("long prefix, short issuer")
+            << u"otpauth://totp/"_s + QString(300, u'I') + u":a?issuer=B&secret="_s + secret
+            << QString();
+    }
+    void lengthLimits() {
         QFETCH(QString, link);
         QFETCH(QString, message);
         QCOMPARE(errorOf(link), message);

@@ -471,6 +471,146 @@ private Q_SLOTS:
         QCOMPARE(reloaded(), QList<OtpAccount>({github, bank}));
     }
 
+    // Two windows over one store, adding in turn: each add starts from what the other
+    // stored, so every announced account stays.
+    void twoRepositoriesAddingInTurnLoseNothing() {
+        AccountRepository other(*store);
+        QSignalSpy otherOnNewer(&other, &AccountRepository::savedOnNewerList);
+        QSignalSpy onNewer(repository, &AccountRepository::savedOnNewerList);
+        runTask(repository->load());
+        runTask(other.load());
+
+        runTask(repository->add(github));
+        QCOMPARE(onNewer.count(), 0);
+        runTask(other.add(bank));
+        QCOMPARE(otherOnNewer.count(), 1);
+        runTask(repository->add(mail));
+        QCOMPARE(onNewer.count(), 1);
+        const OtpAccount fourth = makeAccount(u"Sklep"_s, u"ola"_s, "shop"_ba);
+        runTask(other.add(fourth));
+        QCOMPARE(otherOnNewer.count(), 2);
+        // Nothing was written in between: no reloading, no notice.
+        const OtpAccount fifth = makeAccount(u"Forum"_s, u"ola"_s, "forum"_ba);
+        runTask(other.add(fifth));
+        QCOMPARE(otherOnNewer.count(), 2);
+
+        const QList<OtpAccount> all{github, bank, mail, fourth, fifth};
+        QCOMPARE(reloaded(), all);
+        QCOMPARE(other.accounts(), all);
+        // Until its next change the first window shows what it last stored.
+        QCOMPARE(repository->accounts(), QList<OtpAccount>({github, bank, mail}));
+    }
+
+    // Another window advanced the bank's counter and added an account after this one loaded.
+    void everyChangeIsMadeToTheNewerList_data() {
+        QTest::addColumn<Change>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("add") << Change::add
+                             << QStringList{u"GitHub 0"_s, u"Bank Śląski 6"_s, u"Sklep 0"_s,
+                                            u"Poczta 0"_s};
+        QTest::newRow("update") << Change::update
+                                << QStringList{u"GitLab 0"_s, u"Bank Śląski 6"_s, u"Sklep 0"_s};
+        QTest::newRow("remove") << Change::remove << QStringList{u"Bank Śląski 6"_s, u"Sklep 0"_s};
+        QTest::newRow("incrementCounter")
+            << Change::incrementCounter
+            << QStringList{u"GitHub 0"_s, u"Bank Śląski 7"_s, u"Sklep 0"_s};
+        QTest::newRow("importAll")
+            << Change::importAll
+            << QStringList{u"GitHub 0"_s, u"Bank Śląski 6"_s, u"Sklep 0"_s, u"Poczta 0"_s};
+    }
+    void everyChangeIsMadeToTheNewerList() {
+        QFETCH(Change, kind);
+        QFETCH(QStringList, expected);
+        loadWith({github, bank});
+        AccountRepository other(*store);
+        runTask(other.load());
+        (void)runTask(other.incrementCounter(bank.id()));
+        runTask(other.add(makeAccount(u"Sklep"_s, u"ola"_s, "shop"_ba)));
+
+        QSignalSpy onNewer(repository, &AccountRepository::savedOnNewerList);
+        runTask(change(kind));
+        QStringList stored;
+        for (const OtpAccount &account : reloaded())
+            stored << account.issuer() + u' ' + QString::number(account.counter());
+        QCOMPARE(stored, expected);
+        QCOMPARE(repository->accounts(), reloaded());
+        QCOMPARE(onNewer.count(), 1);
+        // Once when the newer list was taken, once when the change was stored.
+        QCOMPARE(notified->count(), 2);
+    }
+
+    // The newer list already holds the account: the user is asked, as for any duplicate,
+    // and is shown the newer list meanwhile.
+    void aDuplicateOnlyInTheNewerList() {
+        loadWith({github});
+        AccountRepository other(*store);
+        runTask(other.load());
+        runTask(other.add(mail));
+        const int writes = store->writes;
+        QSignalSpy onNewer(repository, &AccountRepository::savedOnNewerList);
+        QVERIFY_THROWS_EXCEPTION(DuplicateAccountException, runTask(repository->add(mail)));
+        QCOMPARE(store->writes, writes);
+        QCOMPARE(repository->accounts(), QList<OtpAccount>({github, mail}));
+        QCOMPARE(notified->count(), 1);
+        QCOMPARE(onNewer.count(), 0);
+    }
+
+    // What another program left there cannot be read: the change fails and the entry stays.
+    void aNewerListThatCannotBeReadIsNotOverwritten() {
+        loadWith({github});
+        store->entries.insert(StoreKeys::accounts, u"[{\"id\":"_s);
+        QVERIFY_THROWS_EXCEPTION(quenvo::FormatError, runTask(repository->add(mail)));
+        QCOMPARE(store->entries.value(StoreKeys::accounts), u"[{\"id\":"_s);
+        QCOMPARE(repository->accounts(), QList<OtpAccount>({github}));
+    }
+
+    // The newer list is read before each write; a failing read writes nothing.
+    void aFailingReadBeforeTheWriteWritesNothing() {
+        loadWith({github});
+        store->failNext(Operation::read);
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(repository->add(mail)));
+        QCOMPARE(store->writes, 0);
+        QCOMPARE(reloaded(), QList<OtpAccount>({github}));
+    }
+
+    // Overrides and zero-width characters never reach the store, whichever way a name comes.
+    void namesAreStoredWithoutInvisibleControls_data() {
+        QTest::addColumn<Change>("kind");
+        QTest::newRow("add") << Change::add;
+        QTest::newRow("update") << Change::update;
+        QTest::newRow("importAll") << Change::importAll;
+    }
+    void namesAreStoredWithoutInvisibleControls() {
+        QFETCH(Change, kind);
+        loadWith({github});
+        const OtpAccount tricky =
+            makeAccount(u"\u202Eknab\u202C Bank"_s, u"ja\u200Bn\uFEFF"_s, "tricky"_ba);
+        switch (kind) {
+        case Change::add:
+            runTask(repository->add(tricky));
+            break;
+        case Change::update:
+            runTask(repository->update(github.copyWith(tricky.issuer(), tricky.name())));
+            break;
+        default:
+            QCOMPARE(runTask(repository->importAll({tricky})), 1);
+            break;
+        }
+        const OtpAccount stored = reloaded().last();
+        QCOMPARE(stored.issuer(), u"knab Bank"_s);
+        QCOMPARE(stored.name(), u"jan"_s);
+        QCOMPARE(repository->accounts().last(), stored);
+    }
+
+    // Stored clean, a name equal to one already listed is a duplicate.
+    void aNameDifferingOnlyInInvisibleControlsIsADuplicate() {
+        loadWith({github});
+        const OtpAccount lookalike =
+            makeAccount(u"Git\u2060Hub"_s, u"\u2066jan\u2069"_s, github.secret());
+        QVERIFY_THROWS_EXCEPTION(DuplicateAccountException, runTask(repository->add(lookalike)));
+        QCOMPARE(runTask(repository->importAll({lookalike})), 0);
+    }
+
     void unloadDuringLoadKeepsTheListEmpty() {
         store->entries.insert(StoreKeys::accounts, storedText({github}));
         store->hold(Operation::read);

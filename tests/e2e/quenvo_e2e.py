@@ -112,8 +112,10 @@ class App:
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
                 raise E2eFailure(f"quenvo_auth ended early with {self.process.returncode}")
+            # --all: by default xdotool takes a window that meets any one condition, and with
+            # two applications running that could be the other's.
             result = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
                  "--name", "^Quenvo Auth$"], capture_output=True, text=True)
             ids = result.stdout.split()
             if ids:
@@ -238,14 +240,16 @@ class App:
         rest (a sheet slides in)."""
         node = self.wait_for_text(text, exact, inside=inside)
         deadline = time.monotonic() + TIMEOUT
-        box = None
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         while True:
-            previous, box = box, node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            if previous is not None and (previous.x, previous.y) == (box.x, box.y):
+            time.sleep(0.05)
+            again = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if (again.x, again.y, again.width, again.height) == (box.x, box.y, box.width,
+                                                                 box.height):
                 break
             if time.monotonic() > deadline:
                 raise E2eFailure(f"{text!r} does not come to rest")
-            time.sleep(0.05)
+            box = again
         x, y = box.x + box.width // 2, box.y + box.height // 2
         # --sync waits for a motion, which never comes when the pointer is there already.
         if _pointer() != (x, y):
@@ -283,7 +287,7 @@ class App:
 
 def _windows_of(pid):
     def search(*options):
-        return subprocess.run(["xdotool", "search", *options, "--pid", str(pid), "."],
+        return subprocess.run(["xdotool", "search", "--all", *options, "--pid", str(pid), "."],
                               capture_output=True, text=True).stdout.split()
     mapped = set(search("--onlyvisible"))
     return [(w, subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
@@ -445,15 +449,19 @@ class Session:
         """A fingerprint reader holding the current user's `fingers`, for the starts to come."""
         return FakeFprintd(self, fingers)
 
-    def start(self, *arguments, env=None):
-        """Starts the executable with `arguments`, and with `env` over the environment."""
+    def environment_for(self, env=None):
+        """The environment of a start, with `env` over it."""
         environment = {name: value for name, value in os.environ.items()
                        if name not in _DESKTOP_VARIABLES}
         environment.update(self.environment)
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["LC_ALL"] = "C.UTF-8"
         environment.update(env or {})
-        process = subprocess.Popen([self.executable, *arguments], env=environment)
+        return environment
+
+    def start(self, *arguments, env=None):
+        """Starts the executable with `arguments`, and with `env` over the environment."""
+        process = subprocess.Popen([self.executable, *arguments], env=self.environment_for(env))
         app = App(self, process)
         self.apps.append(app)
         app._wait_window()

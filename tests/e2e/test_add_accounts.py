@@ -19,9 +19,9 @@ LINK = ("otpauth://totp/Przyk%C5%82ad:jan%40example.com?secret=" + KEY +
         "&issuer=Przyk%C5%82ad")
 TILE = "Przykład jan@example.com, kod "
 COPIED = "Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."
-ADDED = "Dodano: Przykład"
+ADDED = "Dodano: \u2068Przykład\u2069"
 DUPLICATE = "To konto już jest"
-DUPLICATE_TEXT = "„Przykład” z tym samym kluczem jest już na liście. Dodać mimo to?"
+DUPLICATE_TEXT = "„\u2068Przykład\u2069” z tym samym kluczem jest już na liście. Dodać mimo to?"
 ACCOUNTS = "Nie masz jeszcze kont"
 
 

@@ -78,8 +78,8 @@ def add_account(app, issuer, key, first):
     app.wait_focused(first_with_role(dialog, pyatspi.ROLE_TEXT))
     app.type_text(link(issuer, key), delay_ms=20)
     app.click("Dodaj", inside=dialog)
-    app.wait_for_text("Dodano: " + issuer)
-    app.wait_gone("Dodano: " + issuer)
+    app.wait_for_text(f"Dodano: \u2068{issuer}\u2069")
+    app.wait_gone(f"Dodano: \u2068{issuer}\u2069")
 
 
 def tab_to(app, text):

@@ -16,7 +16,7 @@ from quenvo_e2e import TIMEOUT, E2eFailure, Session, _name, _showing, _walk
 PIN = "246813"
 LINK = ("otpauth://totp/Przyk%C5%82ad:jan%40example.com?secret="
         "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&issuer=Przyk%C5%82ad")
-ADDED = "Dodano: Przykład"
+ADDED = "Dodano: \u2068Przykład\u2069"
 DIALOG_TITLE = "Wybierz obraz z kodem QR"
 SCHEMES_HEADER = (pathlib.Path(__file__).resolve().parents[2] /
                   "app" / "ui" / "theme" / "colour_schemes.h")

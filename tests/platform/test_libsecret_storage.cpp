@@ -112,16 +112,19 @@ void unlockCollection() {
     g_variant_unref(session);
 }
 
+// A schema with the attributes the backend uses.
+SecretSchema schemaNamed(const char *name) {
+    SecretSchema s{};
+    s.name = name;
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+}
+
 // An item of another program that happens to use the same attribute names and values.
 const SecretSchema &foreignSchema() {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "org.example.OtherProgram";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0] = {"app", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"key", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema schema = schemaNamed("org.example.OtherProgram");
     return schema;
 }
 
@@ -147,6 +150,18 @@ void clearForeign() {
     GError *error = nullptr;
     secret_password_clear_sync(&foreignSchema(), nullptr, &error, "app", "quenvo-auth-test",
                                nullptr);
+    check(error);
+}
+
+// An entry of ours whose bytes are not UTF-8, as another program could leave it.
+void storeOursAsBytes(const char *key, const QByteArray &bytes) {
+    static const SecretSchema ours = schemaNamed("pl.quenvo.Auth");
+    SecretValue *value =
+        secret_value_new(bytes.constData(), gssize(bytes.size()), "application/octet-stream");
+    GError *error = nullptr;
+    secret_password_store_binary_sync(&ours, SECRET_COLLECTION_DEFAULT, "bytes", value, nullptr,
+                                      &error, "app", "quenvo-auth-test", "key", key, nullptr);
+    secret_value_unref(value);
     check(error);
 }
 
@@ -266,6 +281,20 @@ private Q_SLOTS:
         QVERIFY(!collectionLocked());
         QCOMPARE(await(storage.read(u"accounts.v1"_s)),
                  std::optional<QString>(u"[\"zapisane\"]"_s));
+    }
+
+    // Told apart from a failing store: the lock service takes such a setting as unset.
+    void aValueThatIsNotUtf8IsUnreadable() {
+        storeOursAsBytes("lock.biometrics.v1", "tr\xffue"_ba);
+        try {
+            (void)await(storage.read(u"lock.biometrics.v1"_s));
+            QFAIL("bytes that are not UTF-8 were read as text");
+        } catch (const ProtectedStorageError &error) {
+            QCOMPARE(error.failure(), ProtectedStorageFailure::unreadable);
+            QVERIFY2(error.message().contains(u"lock.biometrics.v1"_s),
+                     qPrintable(error.message()));
+        }
+        await(storage.remove(u"lock.biometrics.v1"_s));
     }
 
     void cleanupTestCase() { await(storage.deleteAll()); }

@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "data/secure_key_value_store.h"
 #include "security/app_lock_service.h"
 #include "support/fake_biometric_auth.h"
 #include "support/memory_key_value_store.h"
@@ -108,6 +109,12 @@ bool storedPinVerifies(const Fixture &fixture, const QString &pin) {
 qint64 lockedForSeconds(const Fixture &fixture) {
     const std::optional<DateTime> until = fixture.service->lockedUntil();
     return until ? fixture.now.microsecondsTo(*until) / 1'000'000 : -1;
+}
+
+std::exception_ptr unreadableValue(const QString &key) {
+    return std::make_exception_ptr(quenvo::StorageError(
+        quenvo::platform::ProtectedStorageFailure::unreadable,
+        u"Wpis „%1” w magazynie haseł systemu nie jest poprawnym tekstem UTF-8."_s.arg(key)));
 }
 
 QString describe(const PinResult &result) {
@@ -223,25 +230,34 @@ private Q_SLOTS:
 
     void unreadablePinFailsInit_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("not JSON") << u"pin:123456"_s;
-        QTest::newRow("an array") << u"[]"_s;
+        QTest::addColumn<bool>("storeCannotRead");
+        QTest::newRow("not JSON") << u"pin:123456"_s << false;
+        QTest::newRow("an array") << u"[]"_s << false;
         QTest::newRow("without hash")
-            << u"{\"v\":1,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"iterations\":150000}"_s;
+            << u"{\"v\":1,\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"iterations\":150000}"_s << false;
         QTest::newRow("salt not Base64")
             << u"{\"salt\":\"%%%\",\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\","
-               "\"iterations\":150000}"_s;
+               "\"iterations\":150000}"_s
+            << false;
         QTest::newRow("hash too short, can never match")
             << u"{\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\",\"hash\":\"AAECAw==\","
-               "\"iterations\":150000}"_s;
+               "\"iterations\":150000}"_s
+            << false;
         QTest::newRow("iterations zero, can never match")
             << u"{\"salt\":\"AAECAwQFBgcICQoLDA0ODw==\","
-               "\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\",\"iterations\":0}"_s;
+               "\"hash\":\"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\",\"iterations\":0}"_s
+            << false;
+        // Bytes that are not UTF-8: the store cannot give them as text.
+        QTest::newRow("not text to the store") << u"x"_s << true;
     }
     void unreadablePinFailsInit() {
         QFETCH(QString, text);
+        QFETCH(bool, storeCannotRead);
         Fixture fixture(false);
         fixture.store.entries.insert(StoreKeys::lockPin, text);
         fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
+        if (storeCannotRead)
+            fixture.store.failReadsOf(StoreKeys::lockPin, unreadableValue(StoreKeys::lockPin));
         AppLockService &service = fixture.create();
         try {
             runTask(service.init());
@@ -282,8 +298,9 @@ private Q_SLOTS:
         QCOMPARE(AppLockService::isValidPin(pin), valid);
     }
 
+    // Over a PIN already set: without one, settings in the store would be an erase's leftovers.
     void setPinStoresHashAndUnlocks() {
-        Fixture fixture(false);
+        Fixture fixture;
         fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
         fixture.store.entries.insert(StoreKeys::lockAutolock, u"300"_s);
         fixture.store.entries.insert(StoreKeys::lockFailures, failuresEntry(7, startTime()));
@@ -475,9 +492,12 @@ private Q_SLOTS:
         QFETCH(bool, changed);
         Fixture fixture(withPin);
         // Earlier wrong PINs; changing the PIN neither counts nor clears them.
-        const QString failures = lockedFor > 0 ? failuresEntry(5, startTime().addSeconds(lockedFor))
-                                               : failuresEntry(2, std::nullopt);
-        fixture.store.entries.insert(StoreKeys::lockFailures, failures);
+        // Without a PIN they would be an erase's leftovers.
+        std::optional<QString> failures;
+        if (withPin)
+            failures = lockedFor > 0 ? failuresEntry(5, startTime().addSeconds(lockedFor))
+                                     : failuresEntry(2, std::nullopt);
+        if (failures) fixture.store.entries.insert(StoreKeys::lockFailures, *failures);
         AppLockService &service = fixture.start();
         const AppLockState state = service.state();
         const std::optional<QString> pinBefore = fixture.entry(StoreKeys::lockPin);
@@ -698,8 +718,8 @@ private Q_SLOTS:
         QCoro::Task<PinResult> checking = service.unlockWithPin(rightPin);
         QTRY_COMPARE(fixture.store.heldCount(), 1);
         QCoro::Task<> erasing = service.resetEverything();
-        runTask(std::move(erasing));
         fixture.store.release();
+        runTask(std::move(erasing));
         QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(checking)));
         QCOMPARE(service.state(), AppLockState::needsSetup);
     }
@@ -725,6 +745,165 @@ private Q_SLOTS:
         QCOMPARE(service.autoLockSeconds(), 0);
         QCOMPARE(fixture.notified(), 1);
         QCOMPARE(fixture.start().state(), AppLockState::needsSetup);
+    }
+
+    // Only a dead process stops an erase; whichever deletion it stops at, no account is left
+    // behind a PIN, and the next start finds either the old PIN or nothing of the old data.
+    void anEraseCutShortLeavesNoAccountsBehindANewPin_data() {
+        QTest::addColumn<int>("deletions");
+        // The keyring's own order would take the PIN first.
+        for (int deletions = 0; deletions <= 6; ++deletions)
+            QTest::newRow(qPrintable(u"killed after %1 deletions"_s.arg(deletions))) << deletions;
+    }
+    void anEraseCutShortLeavesNoAccountsBehindANewPin() {
+        QFETCH(int, deletions);
+        Fixture fixture;
+        fixture.store.entries.insert(StoreKeys::accounts, u"[\"konta\"]"_s);
+        fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
+        fixture.store.entries.insert(StoreKeys::lockAutolock, u"60"_s);
+        fixture.store.entries.insert(StoreKeys::lockFailures, failuresEntry(2, std::nullopt));
+        AppLockService &service = fixture.start();
+        fixture.store.dieAfterDeletions(deletions, {StoreKeys::lockPin});
+        try {
+            runTask(service.resetEverything());
+        } catch (const quenvo::StateError &) {
+            QVERIFY(fixture.store.dead());
+        }
+        const auto left = fixture.store.entries;
+        if (!left.contains(StoreKeys::lockPin))
+            QVERIFY2(left.isEmpty(), qPrintable(QStringList(left.keys()).join(u", "_s)));
+
+        fixture.store.revive();
+        AppLockService &restarted = fixture.start();
+        if (left.contains(StoreKeys::lockPin)) {
+            QCOMPARE(restarted.state(), AppLockState::locked);
+        } else {
+            QCOMPARE(restarted.state(), AppLockState::needsSetup);
+            QVERIFY(!restarted.biometricsEnabled());
+        }
+    }
+
+    // What an erase of an earlier version, or one in another order, may have left without a
+    // PIN is erased before a new PIN can be set.
+    void aStartWithoutAPinErasesWhatIsLeft_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("accounts") << StoreKeys::accounts << false;
+        QTest::newRow("accounts unreadable") << StoreKeys::accounts << true;
+        QTest::newRow("biometrics on") << StoreKeys::lockBiometrics << false;
+        QTest::newRow("auto-lock") << StoreKeys::lockAutolock << false;
+        QTest::newRow("failures") << StoreKeys::lockFailures << false;
+        QTest::newRow("failures unreadable") << StoreKeys::lockFailures << true;
+    }
+    void aStartWithoutAPinErasesWhatIsLeft() {
+        QFETCH(QString, key);
+        QFETCH(bool, unreadable);
+        Fixture fixture(false);
+        fixture.store.entries.insert(key, key == StoreKeys::lockBiometrics ? u"true"_s : u"60"_s);
+        fixture.store.entries.insert(u"other.v1"_s, u"x"_s);
+        if (unreadable) fixture.store.failReadsOf(key, unreadableValue(key));
+        AppLockService &service = fixture.start();
+        QCOMPARE(service.state(), AppLockState::needsSetup);
+        QVERIFY(!service.biometricsEnabled());
+        QCOMPARE(service.autoLockSeconds(), 0);
+        QCOMPARE(service.failureCount(), 0);
+        QVERIFY(!service.lockedUntil());
+        QVERIFY(fixture.store.entries.isEmpty());
+    }
+
+    // A first start leaves an unknown entry alone and writes nothing.
+    void aStartWithNothingOfOursErasesNothing() {
+        Fixture fixture(false);
+        fixture.store.entries.insert(u"other.v1"_s, u"x"_s);
+        QCOMPARE(fixture.start().state(), AppLockState::needsSetup);
+        QCOMPARE(fixture.store.entries.keys(), QStringList{u"other.v1"_s});
+        QCOMPARE(fixture.store.writes, 0);
+    }
+
+    // A lock-out can never run longer than the longest pause from now, and a restart does not
+    // start that hour again.
+    void farFutureLockOutIsCapped_data() {
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<qint64>("lockedFor");
+        QTest::addColumn<bool>("rewritten");
+        const DateTime now = startTime();
+        QTest::newRow("2099") << u"2099-01-01T00:00:00.000"_s << qint64(3600) << true;
+        QTest::newRow("one second beyond the longest pause")
+            << now.addSeconds(3601).toIso8601() << qint64(3600) << true;
+        QTest::newRow("the longest pause")
+            << now.addSeconds(3600).toIso8601() << qint64(3600) << false;
+        QTest::newRow("shorter") << now.addSeconds(3599).toIso8601() << qint64(3599) << false;
+        QTest::newRow("year 275760, in UTC")
+            << u"+275760-09-13T00:00:00.000Z"_s << qint64(3600) << true;
+    }
+    void farFutureLockOutIsCapped() {
+        QFETCH(QString, until);
+        QFETCH(qint64, lockedFor);
+        QFETCH(bool, rewritten);
+        if (!DateTime::parseIso8601(until)) QSKIP("this date cannot be represented here");
+        Fixture fixture;
+        const QString stored = u"{\"count\":12,\"until\":\""_s + until + u"\"}"_s;
+        fixture.store.entries.insert(StoreKeys::lockFailures, stored);
+        AppLockService &service = fixture.start();
+        QCOMPARE(lockedForSeconds(fixture), lockedFor);
+        QCOMPARE(service.failureCount(), 12);
+        QVERIFY(!service.failuresDamaged());
+        if (rewritten)
+            QCOMPARE(fixture.entry(StoreKeys::lockFailures),
+                     failuresEntry(12, fixture.now.addSeconds(3600)));
+        else
+            QCOMPARE(fixture.entry(StoreKeys::lockFailures), stored);
+
+        // Half an hour later a restart keeps the end it found.
+        fixture.advance(1800);
+        fixture.start();
+        QCOMPARE(lockedForSeconds(fixture), lockedFor - 1800);
+    }
+
+    void aCapThatCannotBeWrittenStillHolds() {
+        Fixture fixture;
+        fixture.store.entries.insert(StoreKeys::lockFailures,
+                                     failuresEntry(12, startTime().addSeconds(86400)));
+        fixture.store.failNext(Operation::write);
+        AppLockService &service = fixture.start();
+        QCOMPARE(service.state(), AppLockState::locked);
+        QCOMPARE(lockedForSeconds(fixture), 3600);
+    }
+
+    // The protected store holds a value it cannot give as text (invalid UTF-8).
+    void unreadableEntriesAtStart_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("lockedFor");
+        QTest::newRow("biometrics: off") << StoreKeys::lockBiometrics << qint64(-1);
+        QTest::newRow("auto-lock: at once") << StoreKeys::lockAutolock << qint64(-1);
+        QTest::newRow("failures: the longest pause") << StoreKeys::lockFailures << qint64(3600);
+    }
+    void unreadableEntriesAtStart() {
+        QFETCH(QString, key);
+        QFETCH(qint64, lockedFor);
+        Fixture fixture;
+        fixture.store.entries.insert(StoreKeys::lockBiometrics, u"true"_s);
+        fixture.store.entries.insert(StoreKeys::lockAutolock, u"300"_s);
+        fixture.store.failReadsOf(key, unreadableValue(key));
+        AppLockService &service = fixture.create();
+        runTask(service.init());
+        QCOMPARE(service.state(), AppLockState::locked);
+        QCOMPARE(service.biometricsEnabled(), key != StoreKeys::lockBiometrics);
+        QCOMPARE(service.autoLockSeconds(), key == StoreKeys::lockAutolock ? 0 : 300);
+        QCOMPARE(lockedForSeconds(fixture), lockedFor);
+        QCOMPARE(service.failuresDamaged(), key == StoreKeys::lockFailures);
+    }
+
+    // Only an unreadable value counts as unset: a store that fails still stops the start.
+    void otherStoreFailuresOfOptionalSettingsStillFailInit() {
+        Fixture fixture;
+        fixture.store.failReadsOf(
+            StoreKeys::lockBiometrics,
+            std::make_exception_ptr(quenvo::StorageError(
+                quenvo::platform::ProtectedStorageFailure::locked, u"Zablokowany."_s)));
+        AppLockService &service = fixture.create();
+        QVERIFY_THROWS_EXCEPTION(quenvo::StorageError, runTask(service.init()));
+        QCOMPARE(service.state(), AppLockState::loading);
     }
 
     // The service's own PIN check runs at full strength on a worker while this thread's

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,15 +61,40 @@ private Q_SLOTS:
         QCOMPARE(rig.clipboard.writes, (QStringList{u"111111"_s, u"222222"_s, QString()}));
     }
 
-    void clearingEmptiesWhatTheUserCopiedMeanwhile() {
+    // What the user copied after the code is theirs: neither the clearing nor a resume
+    // touches it, and nothing stays pending.
+    void clearingLeavesWhatTheUserCopiedMeanwhile_data() {
+        QTest::addColumn<bool>("byResume");
+        QTest::newRow("timer") << false;
+        QTest::newRow("resume after a suspension") << true;
+    }
+    void clearingLeavesWhatTheUserCopiedMeanwhile() {
+        QFETCH(bool, byResume);
         Rig rig;
         runTask(rig.service.copy(u"123456"_s));
         rig.time.advance(10s);
         rig.clipboard.userCopies(u"list zakupów"_s);
-        rig.time.advance(19s);
+        if (byResume) {
+            rig.time.suspend(25s);
+            rig.service.onResume();
+        } else {
+            rig.time.advance(20s);
+        }
         QCOMPARE(rig.clipboard.text, u"list zakupów"_s);
-        rig.time.advance(1s);
-        QCOMPARE(rig.clipboard.text, QString());
+        QCOMPARE(rig.clipboard.writes, QStringList{u"123456"_s});
+        QCOMPARE(rig.service.clearAt(), std::nullopt);
+        rig.time.advance(60s);
+        QCOMPARE(rig.clipboard.text, u"list zakupów"_s);
+    }
+
+    // Only the last code copied counts: an earlier one put back by the user is left there.
+    void anEarlierCodeIsNotTheOneCleared() {
+        Rig rig;
+        runTask(rig.service.copy(u"111111"_s));
+        runTask(rig.service.copy(u"222222"_s));
+        rig.clipboard.userCopies(u"111111"_s);
+        rig.time.advance(30s);
+        QCOMPARE(rig.clipboard.text, u"111111"_s);
     }
 
     void onResume_data() {
@@ -157,12 +183,25 @@ private Q_SLOTS:
         rig.time.advance(60s);
         QCOMPARE(rig.clipboard.writes, QStringList{u"123456"_s});
 
+        // Called directly, the clearing passes the platform's error on.
+        runTask(rig.service.copy(u"654321"_s));
         rig.clipboard.failNextWrite();
         QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(rig.service.clear()));
     }
 
-    // The real clipboard of the offscreen platform, with the production adapter.
+    // The real clipboard of the platform the test runs on, with the production adapter; under
+    // xvfb also with another program (xclip) taking the clipboard over.
+    void systemClipboard_data() {
+        QTest::addColumn<QString>("copiedMeanwhile");
+        QTest::addColumn<bool>("byAnotherProgram");
+        QTest::newRow("nothing copied meanwhile") << QString() << false;
+        QTest::newRow("copied in this application") << u"notatka"_s << false;
+        if (QGuiApplication::platformName() == u"xcb")
+            QTest::newRow("copied in another program") << u"z innego programu"_s << true;
+    }
     void systemClipboard() {
+        QFETCH(QString, copiedMeanwhile);
+        QFETCH(bool, byAnotherProgram);
         QClipboard *system = QGuiApplication::clipboard();
         QVERIFY(system);
         system->setText(u"poprzedni"_s);
@@ -171,8 +210,24 @@ private Q_SLOTS:
         ClipboardService service(clipboard, time, time.clock());
         runTask(service.copy(u"654321"_s));
         QCOMPARE(system->text(), u"654321"_s);
+
+        QProcess other;
+        if (byAnotherProgram) {
+            other.start(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-quiet"_s});
+            QVERIFY2(other.waitForStarted(), "xclip is missing; run scripts/install-deps");
+            other.write(copiedMeanwhile.toUtf8());
+            other.closeWriteChannel();
+            QTRY_VERIFY(!system->ownsClipboard());
+            QTRY_COMPARE(system->text(), copiedMeanwhile);
+        } else if (!copiedMeanwhile.isNull()) {
+            system->setText(copiedMeanwhile);
+        }
         time.advance(30s);
-        QCOMPARE(system->text(), QString());
+        QCOMPARE(system->text(), copiedMeanwhile);
+        if (byAnotherProgram) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
 };
 

@@ -1,7 +1,9 @@
-#include "core/errors.h"
+#include "services/qr_decoder_process.h"
 #include "services/qr_image_decoder.h"
+#include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
 #include "support/run_task.h"
+#include "support/virtual_time.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,19 +11,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <ZXing/ReadBarcode.h>
 
-#include <atomic>
-#include <new>
-
 using namespace Qt::StringLiterals;
 using quenvo::decodeQrFromImage;
-using quenvo::decodeQrFromImageAsync;
+using quenvo::QrDecoderProcess;
 using quenvo::test::runTask;
 namespace qr = quenvo::test::qr_images;
-namespace qr_image_decoder = quenvo::qr_image_decoder;
 
 namespace {
 
@@ -74,14 +71,6 @@ class TestQrImageDecoder : public QObject {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    QThread *_completedOn = nullptr;
-
-    // The task's value, noting on which thread the awaiting coroutine went on.
-    QCoro::Task<std::optional<QString>> completesOn(QCoro::Task<std::optional<QString>> task) {
-        std::optional<QString> text = co_await std::move(task);
-        _completedOn = QThread::currentThread();
-        co_return text;
-    }
 
     // Each picture goes through a real file, as the add-account flow reads one.
     QString write(const QString &name, const QByteArray &bytes) {
@@ -95,7 +84,10 @@ class TestQrImageDecoder : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(_dir.isValid()); }
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        quenvo::test::useBuiltQrDecoder();
+    }
 
     void decodes_data() {
         QTest::addColumn<QString>("path");
@@ -172,42 +164,15 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, expected);
         const QByteArray bytes = read(path);
         QCOMPARE(decodeQrFromImage(bytes), expected);
-        QCOMPARE(runTask(decodeQrFromImageAsync(bytes)), expected);
-    }
 
-    void asyncDecodesOnAWorkerAndCompletesHere() {
-        static std::atomic<QThread *> decodedOn = nullptr;
-        decodedOn = nullptr;
-        const auto recording = [](const QByteArray &bytes) {
-            decodedOn = QThread::currentThread();
-            return decodeQrFromImage(bytes);
-        };
-        const QByteArray bytes = qr::encoded(screenshot(), "PNG");
-        QCOMPARE(runTask(completesOn(qr_image_decoder::decodeOnWorker(bytes, recording))), otpLink);
-        QVERIFY(decodedOn.load() != nullptr);
-        QVERIFY(decodedOn.load() != QThread::currentThread());
-        QCOMPARE(_completedOn, QThread::currentThread());
-    }
-
-    // What the decoder throws on the worker reaches the awaiting caller as itself, not wrapped
-    // in QtConcurrent's QUnhandledException.
-    void asyncErrorsArriveAsThrown() {
-        const auto formatError = [](const QByteArray &) -> std::optional<QString> {
-            // Braces: zxing-cpp defines a FormatError() macro.
-            throw quenvo::FormatError{u"Uszkodzony obraz"_s};
-        };
-        try {
-            runTask(qr_image_decoder::decodeOnWorker("x"_ba, formatError));
-            QFAIL("nothing thrown");
-        } catch (const quenvo::FormatError &error) {
-            QCOMPARE(error.message(), u"Uszkodzony obraz"_s);
-        }
-
-        const auto outOfMemory = [](const QByteArray &) -> std::optional<QString> {
-            throw std::bad_alloc();
-        };
-        QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
-                                 runTask(qr_image_decoder::decodeOnWorker("x"_ba, outOfMemory)));
+        // The application decodes in the helper process, to the same answer. No time limit
+        // that a slow sanitized build could reach: virtual time stands still.
+        quenvo::test::VirtualTime time;
+        QrDecoderProcess decoder(&time);
+        const QrDecoderProcess::Result result = runTask(decoder.decodeImageFile(bytes));
+        QCOMPARE(result.status,
+                 expected ? QrDecoderProcess::Status::found : QrDecoderProcess::Status::noCode);
+        QCOMPARE(result.text, expected.value_or(QString()));
     }
 
     void fixturesShowWhatTheirRowsClaim() {

@@ -167,15 +167,47 @@ private Q_SLOTS:
         shell.app->start();
         QCoreApplication::processEvents();
         QCOMPARE(shell.app->route(), Route::setup);
-        QCOMPARE(shell.accountReads(), 0);
+        // Only the lock service's look for what an interrupted erase may have left.
+        QCOMPARE(shell.accountReads(), 1);
+        QVERIFY(!shell.repository->loaded());
         QVERIFY(!shell.app->idleTimerPending());
 
         runTask(shell.lock->setPin(rightPin));
         QCoreApplication::processEvents();
         QCOMPARE(shell.app->route(), Route::main);
         QVERIFY(shell.repository->loaded());
-        QCOMPARE(shell.accountReads(), 1);
+        QCOMPARE(shell.accountReads(), 2);
         QVERIFY(shell.app->idleTimerPending());
+    }
+
+    // Another window stored a change meanwhile: this one's change is made to that list, and
+    // the user is told so after the change's own notice.
+    void aChangeOverAListFromAnotherWindowIsAnnounced() {
+        Shell shell;
+        shell.start();
+        shell.unlock();
+        AccountRepository otherWindow(shell.store);
+        runTask(otherWindow.load());
+        const OtpAccount other(OtpAccount::newId(), u"Inne"_s, u"ola"_s, "other",
+                               quenvo::OtpType::totp, quenvo::OtpAlgorithm::sha1, 6, 30, 0);
+        runTask(otherWindow.add(other));
+
+        const OtpAccount mine(OtpAccount::newId(), u"Moje"_s, u"jan"_s, "mine",
+                              quenvo::OtpType::totp, quenvo::OtpAlgorithm::sha1, 6, 30, 0);
+        runTask(shell.repository->add(mine));
+        shell.host.showNotice(u"Dodano: Moje"_s, quenvo::noticeDuration);
+        QCOMPARE(shell.host.notices.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(shell.host.notices.size(), 2);
+        QCOMPARE(shell.host.notices.last().message,
+                 u"Lista kont zmieniła się w innym oknie; zapisano zmianę na aktualnej liście."_s);
+        QVERIFY(shell.host.notices.last().queued);
+        QCOMPARE(shell.repository->accounts().size(), 3);
+
+        // A change over the list this window stored itself says nothing.
+        runTask(shell.repository->remove(mine.id()));
+        QCoreApplication::processEvents();
+        QCOMPARE(shell.host.notices.size(), 2);
     }
 
     void startWithPinShowsLockThenLoadsOnUnlock() {
@@ -700,7 +732,7 @@ private Q_SLOTS:
             QTRY_VERIFY((dialog = window->findChild<QObject *>(u"confirmDialog"_s)) != nullptr);
             QMetaObject::invokeMethod(dialog, "closeWith", Q_ARG(QVariant, true));
         };
-        shell.store.failNext(MemoryKeyValueStore::Operation::deleteAll);
+        shell.store.failNext(MemoryKeyValueStore::Operation::remove);
         shell.store.nextReadError.emplace(Failure::locked, u"Magazyn jest zablokowany."_s);
         wipe();
         QTRY_COMPARE(shell.app->loadError(),

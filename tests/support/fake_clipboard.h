@@ -18,6 +18,8 @@ public:
     void failNextWrite() { _failNext = true; }
     void userCopies(const QString &value) { text = value; }
 
+    bool holds(const QString &value) const override { return text == value; }
+
     QCoro::Task<> setText(QString value) override {
         if (std::exchange(_failNext, false))
             throw StateError(QStringLiteral("Nie udało się zapisać schowka systemowego."));

@@ -4,6 +4,7 @@
 #include "data/key_value_store.h"
 
 #include <QMap>
+#include <QStringList>
 
 #include <coroutine>
 #include <exception>
@@ -38,6 +39,22 @@ public:
         _failing.insert(operation, error ? error : std::make_exception_ptr(StateError(failure)));
     }
 
+    // Every read of `key` throws `error` from now on.
+    void failReadsOf(const QString &key, const std::exception_ptr &error) {
+        _failingReads.insert(key, error);
+    }
+
+    // As if the process were killed after `count` more entries are deleted: the entries stay
+    // as they are then and every later operation throws. deleteAll() deletes the entries
+    // named in `deleteAllFirst` before the others, as a keyring may.
+    void dieAfterDeletions(int count, QStringList deleteAllFirst = {}) {
+        _deletionsLeft = count;
+        _deleteAllFirst = std::move(deleteAllFirst);
+    }
+    bool dead() const { return _deletionsLeft == 0; }
+    // Started again: the entries are as they were left, and nothing dies any more.
+    void revive() { _deletionsLeft = -1; }
+
     // Every following operation of this kind waits, before it has any effect, until release().
     void hold(Operation operation) { _holding.insert(operation, true); }
     // Stops holding and lets the held operations go on, in the order they were issued; each
@@ -53,6 +70,9 @@ public:
         ++reads;
         co_await waitIfHeld(Operation::read);
         failIfTold(Operation::read);
+        failIfDead();
+        if (const std::exception_ptr error = _failingReads.value(key))
+            std::rethrow_exception(error);
         const auto it = entries.constFind(key);
         co_return it == entries.cend() ? std::nullopt : std::optional<QString>(*it);
     }
@@ -60,17 +80,26 @@ public:
         ++writes;
         co_await waitIfHeld(Operation::write);
         failIfTold(Operation::write);
+        failIfDead();
         entries.insert(key, value);
     }
     QCoro::Task<> remove(QString key) override {
         co_await waitIfHeld(Operation::remove);
         failIfTold(Operation::remove);
-        entries.remove(key);
+        failIfDead();
+        if (entries.contains(key)) deleteEntry(key);
     }
     QCoro::Task<> deleteAll() override {
         co_await waitIfHeld(Operation::deleteAll);
         failIfTold(Operation::deleteAll);
-        entries.clear();
+        failIfDead();
+        QStringList order;
+        for (const QString &key : std::as_const(_deleteAllFirst))
+            if (entries.contains(key)) order << key;
+        for (const QString &key : entries.keys())
+            if (!order.contains(key)) order << key;
+        for (const QString &key : std::as_const(order))
+            deleteEntry(key);
     }
 
 private:
@@ -89,7 +118,21 @@ private:
             std::rethrow_exception(error);
     }
 
+    void failIfDead() const {
+        if (dead()) throw StateError(QStringLiteral("Proces został zabity."));
+    }
+
+    void deleteEntry(const QString &key) {
+        failIfDead();
+        entries.remove(key);
+        if (_deletionsLeft > 0) --_deletionsLeft;
+    }
+
     QMap<Operation, std::exception_ptr> _failing;
+    QMap<QString, std::exception_ptr> _failingReads;
+    // -1: never dies.
+    int _deletionsLeft = -1;
+    QStringList _deleteAllFirst;
     QMap<Operation, bool> _holding;
     std::vector<std::coroutine_handle<>> _held;
 };

@@ -6,6 +6,7 @@
 #include <qrencode.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace quenvo::test::qr_images {
@@ -52,6 +53,24 @@ QImage monochrome(QSize size, QPoint at, const QString &text, int modulePixels) 
         for (int x = area.left(); x <= area.right(); ++x)
             if (symbol.isDark((x - at.x()) / modulePixels, (y - at.y()) / modulePixels))
                 image.setPixel(x, y, 0);
+    return image;
+}
+
+QImage finderTiles(QSize size) {
+    QImage image(size, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    constexpr int period = 8;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int tx = x % period;
+            const int ty = y % period;
+            if (tx == 7 || ty == 7) continue;
+            // Distance from the tile's centre, in modules: 3 is the dark ring, 2 the light
+            // one, 0 and 1 the dark centre.
+            const int ring = std::max(std::abs(tx - 3), std::abs(ty - 3));
+            if (ring != 2) image.setPixel(x, y, 0);
+        }
     return image;
 }
 

@@ -38,6 +38,13 @@ int draw(QImage &image, QPoint at, const QString &text, const Style &style = {})
 // like any picture.
 QImage monochrome(QSize size, QPoint at, const QString &text, int modulePixels = 8);
 
+// A white 1-bit picture tiled with finder-like squares, one pixel per module: 7 x 7 dark
+// rings around 3 x 3 dark centres, a light pixel between tiles, so that every row crossing a
+// tile reads dark 1, light 1, dark 3, light 1, dark 1. The QR detector pairs every such
+// square with every other, so its work grows with about the sixth power of the side: 300 px
+// take many seconds, and the file stays a few hundred bytes.
+QImage finderTiles(QSize size);
+
 // Something like a desktop: a wallpaper gradient, windows with title bars, rows of text-like
 // blocks, icons and shapes, the same for the same seed.
 QImage busyScreenshot(QSize size, quint32 seed);

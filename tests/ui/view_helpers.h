@@ -34,6 +34,14 @@ inline QString accessibleName(QQuickItem *item) {
         .toString();
 }
 
+// The item's Accessible.description as QML set it.
+inline QString accessibleDescription(QQuickItem *item) {
+    if (!item) return QStringLiteral("<missing item>");
+    return QQmlProperty(item, QStringLiteral("Accessible.description"), qmlContext(item))
+        .read()
+        .toString();
+}
+
 inline bool isShown(QQuickItem *item) {
     return item && item->isVisible() && item->opacity() > 0;
 }

@@ -8,10 +8,11 @@ import Quenvo.Ui
 Item {
     id: empty
 
-    // A picked image is being decoded: the button says so (the screen starts no second flow).
+    // A picked image is searched for a QR code: that takes the button's place.
     property bool decoding: false
 
     signal addRequested()
+    signal cancelDecodingRequested()
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -46,11 +47,16 @@ Item {
             objectName: "addFirstButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            text: empty.decoding ? "Odczytywanie kodu QR…" : "Dodaj pierwsze konto"
+            visible: !empty.decoding
+            text: "Dodaj pierwsze konto"
             iconName: "add"
-            busy: empty.decoding
-            busyIndicatorName: "decodingFirstIndicator"
             onClicked: empty.addRequested()
+        }
+        DecodingProgress {
+            objectName: "decodingFirst"
+            Layout.alignment: Qt.AlignHCenter
+            visible: empty.decoding
+            onCancelRequested: empty.cancelDecodingRequested()
         }
     }
 }

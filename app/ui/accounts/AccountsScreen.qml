@@ -99,6 +99,7 @@ Page {
         visible: accountsState.loaded && accountsState.accountCount === 0
         decoding: accountsState.decoding
         onAddRequested: accountsState.addClicked()
+        onCancelDecodingRequested: accountsState.cancelDecodingClicked()
     }
 
     ColumnLayout {
@@ -205,8 +206,8 @@ Page {
                 easing.type: Easing.OutCubic
             }
         }
-        visible: accountsState.loaded && accountsState.accountCount > 0
-        text: accountsState.decoding ? "Odczytywanie kodu QR…" : "Dodaj"
+        visible: accountsState.loaded && accountsState.accountCount > 0 && !accountsState.decoding
+        text: "Dodaj"
         font: Theme.labelLarge
         // Reached with Tab; a click leaves the keyboard focus where it was.
         focusPolicy: Qt.TabFocus
@@ -217,18 +218,8 @@ Page {
         contentItem: RowLayout {
             spacing: 12
             Icon {
-                visible: !accountsState.decoding
                 name: "add"
                 color: Theme.onPrimaryContainer
-            }
-            BusyIndicator {
-                objectName: "decodingIndicator"
-                visible: accountsState.decoding
-                running: visible
-                implicitWidth: 24
-                implicitHeight: 24
-                padding: 0
-                Material.accent: Theme.onPrimaryContainer
             }
             Label {
                 text: addButton.text
@@ -261,5 +252,23 @@ Page {
         }
         onClicked: accountsState.addClicked()
         Accessible.onPressAction: clicked()
+    }
+
+    // In the add button's place while a picked image is searched for a code.
+    DecodingProgress {
+        objectName: "decoding"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 16
+        anchors.bottomMargin: addButton.anchors.bottomMargin
+        visible: accountsState.loaded && accountsState.accountCount > 0 && accountsState.decoding
+        onCancelRequested: accountsState.cancelDecodingClicked()
+    }
+
+    // Escape stops the search as well.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: accountsState.decoding
+        onActivated: accountsState.cancelDecodingClicked()
     }
 }

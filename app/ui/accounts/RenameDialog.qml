@@ -4,14 +4,21 @@ import QtQuick.Layouts
 import Quenvo.Ui
 
 // Edits an account's issuer and name; answers both texts through "Zapisz", nothing otherwise.
+// A text too long stays in the dialog with its message under the field, until it is edited.
 AppDialog {
     id: dialog
     objectName: "renameDialog"
 
     property string issuer
     property string name
+    property string issuerError
+    property string nameError
 
     function save(): void {
+        issuerError = AccountNames.issuerError(issuerField.text)
+        nameError = AccountNames.nameError(nameField.text)
+        if (issuerError.length > 0 || nameError.length > 0)
+            return
         closeWith({ issuer: issuerField.text, name: nameField.text })
     }
 
@@ -33,7 +40,13 @@ AppDialog {
             text: dialog.issuer
             selectByMouse: true
             Accessible.name: "Serwis"
+            Accessible.description: dialog.issuerError
             onAccepted: dialog.save()
+            onTextChanged: dialog.issuerError = ""
+        }
+        FieldMessage {
+            objectName: "issuerError"
+            text: dialog.issuerError
         }
         Label {
             Layout.topMargin: 8
@@ -49,7 +62,13 @@ AppDialog {
             text: dialog.name
             selectByMouse: true
             Accessible.name: "Konto"
+            Accessible.description: dialog.nameError
             onAccepted: dialog.save()
+            onTextChanged: dialog.nameError = ""
+        }
+        FieldMessage {
+            objectName: "nameError"
+            text: dialog.nameError
         }
     }
     buttons: [

@@ -1,6 +1,7 @@
 #include "accounts/account_avatar.h"
 
 #include "core/otp_account.h"
+#include "core/text.h"
 
 #include <QTextBoundaryFinder>
 
@@ -10,7 +11,8 @@ namespace quenvo {
 
 QString avatarSource(const OtpAccount &account) {
     const QString &source = account.issuer().isEmpty() ? account.name() : account.issuer();
-    return source.trimmed();
+    // A name stored by an earlier version may start with an invisible control.
+    return text::withoutInvisibleControls(source).trimmed();
 }
 
 QString avatarLetter(QStringView source) {

@@ -2,6 +2,7 @@
 
 #include "accounts/account_avatar.h"
 #include "core/otp.h"
+#include "core/text.h"
 
 #include <QColor>
 #include <QSet>
@@ -45,10 +46,11 @@ QVariant AccountListModel::data(const QModelIndex &index, int role) const {
     switch (Role(role)) {
     case AccountIdRole:
         return account.id();
+    // So that no name, not even one stored with a direction override, reorders the row.
     case TitleRole:
-        return account.displayTitle();
+        return text::shownName(account.displayTitle());
     case SubtitleRole:
-        return account.displaySubtitle();
+        return text::shownName(account.displaySubtitle());
     case HotpRole:
         return hotp;
     case AvatarLetterRole:

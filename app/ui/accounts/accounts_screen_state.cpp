@@ -1,8 +1,10 @@
 #include "accounts/accounts_screen_state.h"
 
 #include "accounts/account_avatar.h"
+#include "accounts/account_names.h"
 #include "add/add_account_flows.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "data/account_repository.h"
 #include "framework/start_flow.h"
 #include "security/app_lock_service.h"
@@ -32,7 +34,7 @@ QString saveFailedText(const std::exception &error) {
 } // namespace
 
 QString deleteTitle(const OtpAccount &account) {
-    return u"Usunąć „"_s + account.displayTitle() + u"”?"_s;
+    return u"Usunąć „"_s + text::shownName(account.displayTitle()) + u"”?"_s;
 }
 
 AccountsScreenState::AccountsScreenState(QObject *parent)
@@ -40,7 +42,10 @@ AccountsScreenState::AccountsScreenState(QObject *parent)
     , _model(this)
     , _now(DateTime::now()) {}
 
-AccountsScreenState::~AccountsScreenState() = default;
+AccountsScreenState::~AccountsScreenState() {
+    // The helper stops at once rather than at its time limit; the flow ends on its own.
+    if (_decoding) _decoding->cancel();
+}
 
 void AccountsScreenState::setRetryLoad(AsyncCallback *callback) {
     if (_retryLoad == callback) return;
@@ -131,6 +136,10 @@ void AccountsScreenState::addClicked() {
     startFlow(add());
 }
 
+void AccountsScreenState::cancelDecodingClicked() {
+    if (_decoding) _decoding->cancel();
+}
+
 void AccountsScreenState::retryClicked() {
     if (_retrying) return;
     startFlow(retry());
@@ -161,8 +170,8 @@ QCoro::Task<> AccountsScreenState::menu(OtpAccount account) {
     const ScreenContext ctx = context();
     const QString source = avatarSource(account);
     QVariantMap properties{
-        {u"title"_s, account.displayTitle()},
-        {u"subtitle"_s, account.displaySubtitle()},
+        {u"title"_s, text::shownName(account.displayTitle())},
+        {u"subtitle"_s, text::shownName(account.displaySubtitle())},
         {u"avatarLetter"_s, avatarLetter(source)},
         {u"avatarColour"_s, avatarColour(source)},
     };
@@ -196,8 +205,8 @@ QCoro::Task<> AccountsScreenState::rename(OtpAccount account) {
         co_await showDialog(ctx, Component::renameDialog, std::move(properties));
     if (!answer || !ctx.mounted()) co_return;
     const QVariantMap texts = answer->toMap();
-    const QString issuer = texts.value(u"issuer"_s).toString().trimmed();
-    const QString name = texts.value(u"name"_s).toString().trimmed();
+    const QString issuer = AccountNames::entered(texts.value(u"issuer"_s).toString());
+    const QString name = AccountNames::entered(texts.value(u"name"_s).toString());
     AccountRepository &repository = services().repository();
     std::optional<OtpAccount> current = _current(account.id());
     if (!current) co_return;
@@ -249,13 +258,16 @@ QCoro::Task<> AccountsScreenState::next(QString accountId) {
 
 QCoro::Task<> AccountsScreenState::add() {
     const ScreenContext ctx = context();
-    add_account::DecodingChanged decodingChanged = [self = QPointer(this)](bool decoding) {
-        AccountsScreenState *screen = self.data();
-        if (!screen || screen->_decoding == decoding) return;
-        screen->_decoding = decoding;
-        Q_EMIT screen->changed();
+    add_account::ImageDecoding decoding{
+        &services().timers(),
+        [self = QPointer(this)](QrDecoderProcess *running) {
+            AccountsScreenState *screen = self.data();
+            if (!screen || screen->_decoding == running) return;
+            screen->_decoding = running;
+            Q_EMIT screen->changed();
+        },
     };
-    co_await showAddAccountOptions(ctx, services().repository(), std::move(decodingChanged));
+    co_await showAddAccountOptions(ctx, services().repository(), std::move(decoding));
 }
 
 QCoro::Task<> AccountsScreenState::retry() {

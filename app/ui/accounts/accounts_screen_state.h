@@ -6,6 +6,7 @@
 #include "core/timer_source.h"
 #include "framework/async_callback.h"
 #include "framework/screen_state.h"
+#include "services/qr_decoder_process.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -29,7 +30,8 @@ class AccountsScreenState : public ScreenState {
     Q_PROPERTY(bool searchShown READ searchShown NOTIFY changed)
     Q_PROPERTY(bool noResults READ noResults NOTIFY changed)
     Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
-    // An image picked to add an account from is being decoded; no second flow starts.
+    // An image picked to add an account from is searched for a QR code; no second flow
+    // starts, and cancelDecodingClicked() stops it.
     Q_PROPERTY(bool decoding READ decoding NOTIFY changed)
 
 public:
@@ -55,7 +57,7 @@ public:
     bool searchShown() const { return accountCount() >= searchFrom; }
     bool noResults() const { return accountCount() > 0 && _model.rowCount() == 0; }
     bool retrying() const { return _retrying; }
-    bool decoding() const { return _decoding; }
+    bool decoding() const { return !_decoding.isNull(); }
     DateTime now() const { return _now; }
     bool isTickerRunning() const { return _ticker.isActive(); }
 
@@ -70,6 +72,7 @@ public:
     Q_INVOKABLE void nextClicked(const QString &accountId);
     Q_INVOKABLE void lockClicked();
     Q_INVOKABLE void addClicked();
+    Q_INVOKABLE void cancelDecodingClicked();
     Q_INVOKABLE void retryClicked();
     Q_INVOKABLE void settingsClicked();
 
@@ -103,7 +106,8 @@ private:
     DateTime _now;
     Timer _ticker;
     bool _retrying = false;
-    bool _decoding = false;
+    // The add flow's decode while it runs; stopped with the screen.
+    QPointer<QrDecoderProcess> _decoding;
     bool _settingsOpen = false;
 };
 

@@ -19,6 +19,9 @@ BottomSheet {
             { choice: AddAccount.Choice.manual, name: "option_manual", icon: "keyboard",
               title: "Wpisz klucz ręcznie",
               subtitle: "Gdy serwis pokazuje klucz zamiast kodu QR" },
+            { choice: AddAccount.Choice.transfer, name: "option_transfer", icon: "swap_horiz",
+              title: "Przenieś z innego urządzenia",
+              subtitle: "Konta z Quenvo Auth na telefonie lub komputerze" },
         ]
         delegate: ItemDelegate {
             id: row

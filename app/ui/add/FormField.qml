@@ -32,13 +32,8 @@ ColumnLayout {
         Accessible.name: caption.text
         Accessible.description: formField.error
     }
-    Label {
+    FieldMessage {
         objectName: formField.objectName + "Error"
-        Layout.fillWidth: true
-        visible: formField.error.length > 0
         text: formField.error
-        font: Theme.bodySmall
-        color: Theme.error
-        wrapMode: Text.Wrap
     }
 }

@@ -28,7 +28,10 @@ ScreenPage {
 
     ManualEntryScreenState {
         id: entry
+        onKeyForgotten: keyField.field.clear()
     }
+    // Also when the page goes without an answer, as on locking.
+    Component.onDestruction: keyField.field.clear()
 
     FormField {
         id: serviceField
@@ -36,6 +39,7 @@ ScreenPage {
         Layout.fillWidth: true
         label: "Serwis"
         hint: "np. Microsoft"
+        error: entry.serviceError
         field.onTextChanged: entry.service = field.text
         field.onAccepted: accountField.field.forceActiveFocus(Qt.TabFocusReason)
     }

@@ -2,9 +2,10 @@
 
 #include "core/otp_account.h"
 #include "core/otp_auth_uri.h"
+#include "core/text.h"
 #include "data/account_repository.h"
 #include "framework/file_helpers.h"
-#include "services/qr_image_decoder.h"
+#include "services/qr_decoder_process.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,25 +32,30 @@ QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx) {
     co_return text;
 }
 
-// Tells the screen that decoding runs for as long as it lives, also when decoding throws.
-class Decoding {
+// The decode of one picture, shown on the screen for as long as it lives, also when the
+// decode throws.
+class ShownDecode {
 public:
-    explicit Decoding(const add_account::DecodingChanged &changed)
-        : _changed(changed) {
-        if (_changed) _changed(true);
+    explicit ShownDecode(const add_account::ImageDecoding &decoding)
+        : _decoder(decoding.timers)
+        , _changed(decoding.changed) {
+        if (_changed) _changed(&_decoder);
     }
-    ~Decoding() {
-        if (_changed) _changed(false);
+    ~ShownDecode() {
+        if (_changed) _changed(nullptr);
     }
-    Decoding(const Decoding &) = delete;
-    Decoding &operator=(const Decoding &) = delete;
+    ShownDecode(const ShownDecode &) = delete;
+    ShownDecode &operator=(const ShownDecode &) = delete;
+
+    QrDecoderProcess &decoder() { return _decoder; }
 
 private:
-    const add_account::DecodingChanged &_changed;
+    QrDecoderProcess _decoder;
+    const std::function<void(QrDecoderProcess *)> &_changed;
 };
 
 QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
-                           add_account::DecodingChanged decodingChanged) {
+                           add_account::ImageDecoding decoding) {
     std::optional<QByteArray> bytes;
     const QStringList extensions = add_account::imageExtensions();
     try {
@@ -60,17 +66,26 @@ QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
         co_return;
     }
     if (!bytes || !ctx.mounted()) co_return;
-    std::optional<QString> text;
+    QrDecoderProcess::Result result;
     {
-        const Decoding decoding(decodingChanged);
-        text = co_await decodeQrFromImageAsync(std::move(*bytes));
+        ShownDecode shown(decoding);
+        result = co_await shown.decoder().decodeImageFile(std::move(*bytes));
     }
     if (!ctx.mounted()) co_return;
-    if (!text) {
+    switch (result.status) {
+    case QrDecoderProcess::Status::found:
+        co_await _addFromUri(std::move(ctx), repository, result.text);
+        break;
+    case QrDecoderProcess::Status::noCode:
         snack(ctx, u"Nie znaleziono kodu QR na obrazie."_s);
-        co_return;
+        break;
+    case QrDecoderProcess::Status::timedOut:
+    case QrDecoderProcess::Status::failed:
+        snack(ctx, u"Nie udało się odczytać kodu QR z tego obrazu."_s);
+        break;
+    case QrDecoderProcess::Status::cancelled:
+        break;
     }
-    co_await _addFromUri(std::move(ctx), repository, *text);
 }
 
 QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository) {
@@ -115,13 +130,13 @@ QStringList add_account::imageExtensions() {
 }
 
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
-                                    add_account::DecodingChanged decodingChanged) {
+                                    add_account::ImageDecoding decoding) {
     const std::optional<QVariant> answer = co_await showSheet(ctx, Component::addAccountSheet, {});
     const std::optional<add_account::Choice> choice = choiceOf<add_account::Choice>(answer);
     if (!choice || !ctx.mounted()) co_return;
     switch (*choice) {
     case add_account::Choice::image:
-        co_await addFromImage(std::move(ctx), repository, std::move(decodingChanged));
+        co_await addFromImage(std::move(ctx), repository, std::move(decoding));
         break;
     case add_account::Choice::paste:
         co_await addFromLink(std::move(ctx), repository);
@@ -130,15 +145,19 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
         co_await addByHand(std::move(ctx), repository);
         break;
     case add_account::Choice::transfer:
+        // The screen adds what it receives itself.
+        co_await push(std::move(ctx), Component::transferReceiveScreen, {});
+        break;
     case add_account::Choice::scan:
-        // Their screens (receiving from another device, the camera) do not exist yet, and the
-        // sheet offers neither: the flow ends here, as when such a screen is left at once.
+        // The camera's screen does not exist yet, and the sheet offers no row for it: the flow
+        // ends here, as when that screen is left at once.
         break;
     }
 }
 
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {
-    const QString label = account.displayTitle();
+    // Isolated within the sentences, which the name could otherwise reorder.
+    const QString label = text::shownName(account.displayTitle());
     Stored stored = co_await store(repository, account, /*allowDuplicate=*/false);
     if (stored.outcome == Outcome::duplicate) {
         if (!ctx.mounted()) co_return;

@@ -13,20 +13,28 @@ namespace quenvo {
 
 class AccountRepository;
 class OtpAccount;
+class QrDecoderProcess;
+class TimerSource;
 
 namespace add_account {
 
-// Called with true when the flow starts decoding a picked image and with false when decoding
-// has ended, so that the screen can show it and start no second flow meanwhile. The window
-// answers input while an image is decoded.
-using DecodingChanged = std::function<void(bool decoding)>;
+// How the flow decodes a picked image (in the QR decoder's own process, bounded in time and
+// memory), and what the screen hears of it. The window answers input meanwhile.
+struct ImageDecoding {
+    // The time limit runs on these, or on the Qt event loop's without. They outlive the flow.
+    TimerSource *timers = nullptr;
+    // Called with the decode when it starts, so that the screen can show it, start no second
+    // flow and stop it (cancel(): the flow then ends without a word), and with null when it
+    // has ended. The decode is gone after that.
+    std::function<void(QrDecoderProcess *decoding)> changed;
+};
 
 } // namespace add_account
 
 // The ways to add an account, offered in a bottom sheet over the screen of `ctx`, and the
 // flow of the one chosen. `repository` lives for the whole run.
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
-                                    add_account::DecodingChanged decodingChanged = {});
+                                    add_account::ImageDecoding decoding = {});
 
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
 // fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and

@@ -1,5 +1,6 @@
 #include "add/manual_entry_screen_state.h"
 
+#include "accounts/account_names.h"
 #include "core/base32.h"
 #include "core/crypto.h"
 #include "core/errors.h"
@@ -21,7 +22,8 @@ void ManualEntryScreenState::setService(const QString &text) {
     if (_service == text) return;
     _service = text;
     Q_EMIT textsChanged();
-    // The "Konto" message is about both names.
+    _clearError(_serviceError);
+    // The "Konto" message may be about both names.
     _clearError(_accountError);
 }
 
@@ -99,9 +101,11 @@ void ManualEntryScreenState::_clearError(QString &message) {
 }
 
 bool ManualEntryScreenState::_validate() {
-    _accountError = _service.trimmed().isEmpty() && _account.trimmed().isEmpty()
-                        ? u"Podaj nazwę serwisu lub konta"_s
-                        : QString();
+    _serviceError = AccountNames::issuerError(_service);
+    _accountError =
+        AccountNames::entered(_service).isEmpty() && AccountNames::entered(_account).isEmpty()
+            ? u"Podaj nazwę serwisu lub konta"_s
+            : AccountNames::nameError(_account);
     _keyError =
         Base32::isValid(_key) ? QString() : u"Klucz może zawierać tylko litery A–Z i cyfry 2–7"_s;
     _counterError.clear();
@@ -111,7 +115,8 @@ bool ManualEntryScreenState::_validate() {
         if (!isNumber || value < 0) _counterError = u"Podaj liczbę 0 lub większą"_s;
     }
     Q_EMIT changed();
-    return _accountError.isEmpty() && _keyError.isEmpty() && _counterError.isEmpty();
+    return _serviceError.isEmpty() && _accountError.isEmpty() && _keyError.isEmpty() &&
+           _counterError.isEmpty();
 }
 
 void ManualEntryScreenState::save() {
@@ -123,21 +128,31 @@ void ManualEntryScreenState::save() {
     try {
         QByteArray secret = Base32::decode(_key);
         const crypto::WipeOnExit wipe(secret);
-        result = QVariant::fromValue(OtpAccount(OtpAccount::newId(), _service.trimmed(),
-                                                _account.trimmed(), secret, _type, _algorithm,
-                                                _digits, _period, counter));
+        result = QVariant::fromValue(OtpAccount(
+            OtpAccount::newId(), AccountNames::entered(_service), AccountNames::entered(_account),
+            secret, _type, _algorithm, _digits, _period, counter));
     } catch (const FormatError &error) {
         // Shown after the notice on screen, if any, so that neither goes unread.
         if (UiHost *shownIn = host()) shownIn->queueNotice(error.message(), noticeDuration);
         return;
     }
     _closed = true;
+    _forgetKey();
     finish(std::move(result));
 }
 
 void ManualEntryScreenState::back() {
     _closed = true;
+    _forgetKey();
     finish();
+}
+
+void ManualEntryScreenState::_forgetKey() {
+    QString key = std::exchange(_key, QString());
+    // The field lets go of its copy first, so that the one left here can be overwritten.
+    Q_EMIT keyForgotten();
+    crypto::wipe(key);
+    Q_EMIT textsChanged();
 }
 
 } // namespace quenvo

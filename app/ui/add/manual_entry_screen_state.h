@@ -13,7 +13,7 @@ namespace quenvo {
 // The form of the manual entry screen. Its fields are checked only when the user saves, and a
 // field's message goes as soon as its text is edited; a successful save closes the screen with
 // the new account as its answer. The controls of the advanced section exist, and are checked,
-// only while it is open.
+// only while it is open. The key is forgotten, and its field emptied, once the screen answers.
 class ManualEntryScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +28,7 @@ class ManualEntryScreenState : public ScreenState {
     Q_PROPERTY(bool keyVisible READ keyVisible WRITE setKeyVisible NOTIFY changed)
     Q_PROPERTY(bool advancedOpen READ advancedOpen WRITE setAdvancedOpen NOTIFY changed)
     Q_PROPERTY(bool counterShown READ counterShown NOTIFY changed)
+    Q_PROPERTY(QString serviceError READ serviceError NOTIFY changed)
     Q_PROPERTY(QString accountError READ accountError NOTIFY changed)
     Q_PROPERTY(QString keyError READ keyError NOTIFY changed)
     Q_PROPERTY(QString counterError READ counterError NOTIFY changed)
@@ -59,6 +60,7 @@ public:
     void setAdvancedOpen(bool open);
     bool counterShown() const { return _advancedOpen && hotp(); }
 
+    QString serviceError() const { return _serviceError; }
     QString accountError() const { return _accountError; }
     QString keyError() const { return _keyError; }
     QString counterError() const { return _counterError; }
@@ -74,9 +76,12 @@ public:
 
 Q_SIGNALS:
     void textsChanged();
+    // The view empties the key field.
+    void keyForgotten();
 
 private:
     bool _validate();
+    void _forgetKey();
     void _clearError(QString &message);
 
     QString _service;
@@ -90,6 +95,7 @@ private:
     bool _keyVisible = false;
     bool _advancedOpen = false;
     bool _closed = false;
+    QString _serviceError;
     QString _accountError;
     QString _keyError;
     QString _counterError;

@@ -243,7 +243,7 @@ std::optional<QString> readEntry(const QByteArray &application, const QByteArray
     QString text = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
     // Replacement characters would change the value without a word.
     if (decoder.hasError())
-        fail(Failure::failed,
+        fail(Failure::unreadable,
              u"Wpis „%1” w magazynie haseł systemu nie jest poprawnym tekstem UTF-8."_s.arg(
                  QString::fromUtf8(key)));
     return text;

@@ -300,8 +300,10 @@ private Q_SLOTS:
         runTask(screen->menu(*f.stored(id)));
         QCOMPARE(host.requests.size(), 1);
         QCOMPARE(host.requests.first().presentation, UiHost::Presentation::sheet);
-        QCOMPARE(host.requests.first().properties.value(u"title"_s).toString(), u"Bank"_s);
-        QCOMPARE(host.requests.first().properties.value(u"subtitle"_s).toString(), u"anna"_s);
+        QCOMPARE(host.requests.first().properties.value(u"title"_s).toString(),
+                 u"\u2068Bank\u2069"_s);
+        QCOMPARE(host.requests.first().properties.value(u"subtitle"_s).toString(),
+                 u"\u2068anna\u2069"_s);
         QCOMPARE(host.requests.first().properties.value(u"avatarLetter"_s).toString(), u"B"_s);
         QCOMPARE(f.systemClipboard.text, u"287082"_s);
         QCOMPARE(f.stored(id)->counter(), 1);
@@ -397,7 +399,7 @@ private Q_SLOTS:
         const OtpAccount account = f.repository.accounts().first();
         runTask(screen->menu(account));
 
-        QCOMPARE(host.lastTitle(), u"Usunąć „GitHub”?"_s);
+        QCOMPARE(host.lastTitle(), u"Usunąć „\u2068GitHub\u2069”?"_s);
         const QVariantMap &dialog = host.requests.last().properties;
         QVERIFY(dialog.value(u"text"_s).toString().startsWith(u"Zanim usuniesz konto, wyłącz"_s));
         QCOMPARE(dialog.value(u"cancelText"_s).toString(), u"Anuluj"_s);

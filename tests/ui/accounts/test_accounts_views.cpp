@@ -4,12 +4,15 @@
 #include "framework/ui_setup.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
+#include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
 #include "view_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +41,36 @@ QVariant object(QObject *value) {
 QRectF sceneRect(QQuickItem *item) {
     return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
 }
+
+// The QR decoder processes this test has started that still run.
+int runningDecoders() {
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state parent …"; the name is cut at 15 characters.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(u')') + 2).split(u' ');
+        if (line.contains(u"(quenvo_qr_deco"_s) && after.value(0) != u"Z"_s &&
+            after.value(1) == self)
+            ++count;
+    }
+    return count;
+}
+
+// Counts the turns of the UI thread's event loop, every 16 ms, while the screen decodes.
+struct TicksWhileDecoding {
+    explicit TicksWhileDecoding(const AccountsScreenState &accounts) {
+        ticker.setInterval(16);
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [this, &accounts] {
+            if (accounts.decoding()) ++count;
+        });
+        ticker.start();
+    }
+    QTimer ticker;
+    int count = 0;
+};
 
 QList<OtpAccount> fourAccounts() {
     return {totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Google"_s, u"jan@x.pl"_s),
@@ -93,7 +126,10 @@ class TestAccountsViews : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { quenvo::ui::prepareApplication(*qGuiApp); }
+    void initTestCase() {
+        quenvo::ui::prepareApplication(*qGuiApp);
+        quenvo::test::useBuiltQrDecoder();
+    }
 
     void init() {
         _harness = std::make_unique<ScreenHarness>();
@@ -115,8 +151,8 @@ private Q_SLOTS:
         QVERIFY(isShown(item(u"addButton"_s)));
         QVERIFY(!isShown(item(u"emptyState"_s)));
 
-        QCOMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitHub"_s);
-        QCOMPARE(inTile(0, u"tileSubtitle"_s)->property("text").toString(), u"jan"_s);
+        QCOMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"\u2068GitHub\u2069"_s);
+        QCOMPARE(inTile(0, u"tileSubtitle"_s)->property("text").toString(), u"\u2068jan\u2069"_s);
         QVERIFY(isShown(inTile(0, u"countdown"_s)));
         QVERIFY(!isShown(inTile(0, u"nextButton"_s)));
         QVERIFY(isShown(inTile(2, u"nextButton"_s)));
@@ -125,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(quenvo::test::accessibleName(tile(2)),
                  u"Bank anna, kod 2 8 7 0 8 2. Stuknij, aby skopiować."_s);
         // No issuer: the name is the title and there is no subtitle line.
-        QCOMPARE(inTile(3, u"tileTitle"_s)->property("text").toString(), u"serwer"_s);
+        QCOMPARE(inTile(3, u"tileTitle"_s)->property("text").toString(), u"\u2068serwer\u2069"_s);
         QVERIFY(!isShown(inTile(3, u"tileSubtitle"_s)));
         QCOMPARE(inTile(3, u"avatarLetter"_s)->property("text").toString(), u"S"_s);
 
@@ -290,8 +326,8 @@ private Q_SLOTS:
         const QString id = _f->repository.accounts().first().id();
         click(window(), inTile(0, u"moreButton"_s));
         QTRY_VERIFY(isShown(item(u"renameEntry"_s)));
-        QCOMPARE(text(u"menuTitle"_s), u"GitHub"_s);
-        QCOMPARE(text(u"menuSubtitle"_s), u"jan"_s);
+        QCOMPARE(text(u"menuTitle"_s), u"\u2068GitHub\u2069"_s);
+        QCOMPARE(text(u"menuSubtitle"_s), u"\u2068jan\u2069"_s);
         QTRY_VERIFY(
             _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
         click(window(), item(u"renameEntry"_s));
@@ -300,15 +336,44 @@ private Q_SLOTS:
         QCOMPARE(text(u"nameField"_s), u"jan"_s);
         QTRY_VERIFY(
             _harness->host()->findChild<QObject *>(u"renameDialog"_s)->property("opened").toBool());
-        item(u"issuerField"_s)->setProperty("text", u" GitLab  "_s);
+        // Too long a name keeps the dialog, with the field's message, until it is edited.
+        item(u"nameField"_s)->setProperty("text", QString(257, u'j'));
+        click(window(), item(u"saveButton"_s));
+        QCOMPARE(text(u"nameError"_s), u"Nazwa konta może mieć najwyżej 256 znaków"_s);
+        QVERIFY(isShown(item(u"nameError"_s)));
+        QVERIFY(!isShown(item(u"issuerError"_s)));
+        QCOMPARE(quenvo::test::accessibleDescription(item(u"nameField"_s)),
+                 u"Nazwa konta może mieć najwyżej 256 znaków"_s);
+        QVERIFY(
+            _harness->host()->findChild<QObject *>(u"renameDialog"_s)->property("opened").toBool());
+        item(u"nameField"_s)->setProperty("text", u"jan\u200B"_s);
+        QVERIFY(!isShown(item(u"nameError"_s)));
+        item(u"issuerField"_s)->setProperty("text", u" Git\u202ELab  "_s);
         click(window(), item(u"saveButton"_s));
         QTRY_COMPARE(_f->stored(id)->issuer(), u"GitLab"_s);
-        QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(), u"GitLab"_s);
+        QTRY_COMPARE(inTile(0, u"tileTitle"_s)->property("text").toString(),
+                     u"\u2068GitLab\u2069"_s);
         QCOMPARE(_f->stored(id)->name(), u"jan"_s);
     }
 
+    // Chooses the picture at `path` through the add button, the sheet and the file dialog.
+    void addFromImage(const QString &path) {
+        click(window(), item(u"addButton"_s));
+        QTRY_VERIFY(isShown(item(u"option_image"_s)));
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"addAccountSheet"_s)
+                        ->property("opened")
+                        .toBool());
+        click(window(), item(u"option_image"_s));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(dialog, "accepted");
+    }
+
     // A 60-megapixel picture takes a second or more to decode. Meanwhile the window goes on
-    // answering, the add button says what is going on, and pressing it starts nothing.
+    // answering and says what is going on, and the add button is out of reach.
     void largeImageDecodesWhileTheWindowAnswers() {
         _f = std::make_unique<AccountsFixture>(
             QList<OtpAccount>{totpAccount(u"GitHub"_s, u"jan"_s)});
@@ -324,52 +389,92 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         }
 
-        click(window(), item(u"addButton"_s));
-        QTRY_VERIFY(isShown(item(u"option_image"_s)));
-        QTRY_VERIFY(_harness->host()
-                        ->findChild<QObject *>(u"addAccountSheet"_s)
-                        ->property("opened")
-                        .toBool());
-        click(window(), item(u"option_image"_s));
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-
-        int ticksWhileDecoding = 0;
-        QTimer ticker;
-        ticker.setInterval(16);
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            if (accounts->decoding()) ++ticksWhileDecoding;
-        });
-        ticker.start();
-        dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
-        QMetaObject::invokeMethod(dialog, "accepted");
+        const TicksWhileDecoding ticks(*accounts);
+        addFromImage(path);
 
         QTRY_VERIFY(accounts->decoding());
-        QTRY_COMPARE(text(u"addButton"_s), u"Odczytywanie kodu QR…"_s);
+        QTRY_VERIFY(isShown(item(u"decoding"_s)));
+        QCOMPARE(text(u"decodingText"_s), u"Szukam kodu QR…"_s);
         QVERIFY(isShown(item(u"decodingIndicator"_s)));
-        click(window(), item(u"addButton"_s));
+        QVERIFY(!isShown(item(u"addButton"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(!accounts->decoding(), 120'000);
-        ticker.stop();
         // Decoding on the UI thread would let no tick through before it ends.
-        QVERIFY2(ticksWhileDecoding >= 5, qPrintable(QString::number(ticksWhileDecoding)));
+        QVERIFY2(ticks.count >= 5, qPrintable(QString::number(ticks.count)));
 
-        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: Bank"_s);
+        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: \u2068Bank\u2069"_s);
         QCOMPARE(_f->repository.accounts().size(), 2);
-        QCOMPARE(text(u"addButton"_s), u"Dodaj"_s);
-        QVERIFY(!isShown(item(u"decodingIndicator"_s)));
+        QVERIFY(isShown(item(u"addButton"_s)));
+        QVERIFY(!isShown(item(u"decoding"_s)));
         QVERIFY(!isShown(item(u"option_image"_s)));
+    }
+
+    // A picture that would keep the QR decoder busy for minutes: the window answers all the
+    // while, and the search ends at its time limit, when the user stops it ("Anuluj" or
+    // Escape) or when the screen goes (locked), with the decoder's process gone.
+    void slowImageEndsWhileTheWindowAnswers_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("time limit")
+            << u"time limit"_s << u"Nie udało się odczytać kodu QR z tego obrazu."_s;
+        QTest::newRow("Anuluj") << u"cancel"_s << QString();
+        QTest::newRow("Escape") << u"escape"_s << QString();
+        QTest::newRow("screen gone") << u"screen gone"_s << QString();
+    }
+    void slowImageEndsWhileTheWindowAnswers() {
+        QFETCH(QString, end);
+        QFETCH(QString, notice);
+        _f = std::make_unique<AccountsFixture>(
+            QList<OtpAccount>{totpAccount(u"GitHub"_s, u"jan"_s)});
+        AccountsScreenState *accounts = state(showScreen());
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"kafelki.png"_s);
+        QVERIFY(qr_images::finderTiles({300, 300}).save(path));
+
+        const TicksWhileDecoding ticks(*accounts);
+        addFromImage(path);
+        QTRY_VERIFY(isShown(item(u"decoding"_s)));
+        QCOMPARE(text(u"decodingText"_s), u"Szukam kodu QR…"_s);
+        QCOMPARE(quenvo::test::accessibleName(item(u"cancelDecodingButton"_s)), u"Anuluj"_s);
+        QCOMPARE(runningDecoders(), 1);
+        QTRY_VERIFY(ticks.count >= 10);
+        QVERIFY(!isShown(item(u"noticeText"_s)));
+
+        if (end == u"time limit"_s) _f->time.advance(5000ms);
+        if (end == u"cancel"_s) click(window(), item(u"cancelDecodingButton"_s));
+        if (end == u"escape"_s) QTest::keyClick(window(), Qt::Key_Escape);
+        if (end == u"screen gone"_s) {
+            _harness.reset();
+            QTRY_COMPARE(runningDecoders(), 0);
+            return;
+        }
+        QTRY_VERIFY(!accounts->decoding());
+        QTRY_VERIFY(isShown(item(u"addButton"_s)));
+        QVERIFY(!isShown(item(u"decoding"_s)));
+        QTRY_COMPARE(runningDecoders(), 0);
+        // The flow has gone on past its notice, if any, by the time the search ends.
+        if (notice.isEmpty()) {
+            QVERIFY(!_harness->host()->noticeVisible());
+        } else {
+            QTRY_COMPARE(text(u"noticeText"_s), notice);
+        }
+        QCOMPARE(_f->repository.accounts().size(), 1);
     }
 
     void emptyStateWhileDecoding() {
         _f = std::make_unique<AccountsFixture>();
         showScreen();
-        item(u"emptyState"_s)->setProperty("decoding", true);
-        QCOMPARE(text(u"addFirstButton"_s), u"Odczytywanie kodu QR…"_s);
-        QVERIFY(isShown(item(u"decodingFirstIndicator"_s)));
-        item(u"emptyState"_s)->setProperty("decoding", false);
+        QQuickItem *empty = item(u"emptyState"_s);
+        QSignalSpy cancelled(empty, SIGNAL(cancelDecodingRequested()));
+        empty->setProperty("decoding", true);
+        QVERIFY(isShown(item(u"decodingFirst"_s)));
+        QCOMPARE(text(u"decodingText"_s), u"Szukam kodu QR…"_s);
+        QVERIFY(!isShown(item(u"addFirstButton"_s)));
+        click(window(), item(u"cancelDecodingButton"_s));
+        QCOMPARE(cancelled.size(), 1);
+        empty->setProperty("decoding", false);
         QCOMPARE(text(u"addFirstButton"_s), u"Dodaj pierwsze konto"_s);
-        QVERIFY(!isShown(item(u"decodingFirstIndicator"_s)));
+        QVERIFY(isShown(item(u"addFirstButton"_s)));
+        QVERIFY(!isShown(item(u"decodingFirst"_s)));
     }
 
     void deleteThroughLongPress() {
@@ -388,7 +493,7 @@ private Q_SLOTS:
             _harness->host()->findChild<QObject *>(u"accountMenu"_s)->property("opened").toBool());
         click(window(), item(u"deleteEntry"_s));
         QTRY_VERIFY(isShown(item(u"confirmButton"_s)));
-        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „GitHub”?"_s);
+        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „\u2068GitHub\u2069”?"_s);
         QTRY_VERIFY(_harness->host()
                         ->findChild<QObject *>(u"confirmDialog"_s)
                         ->property("opened")

@@ -2,15 +2,21 @@
 #include "add_fixture.h"
 #include "core/otp_auth_uri.h"
 #include "framework/file_helpers.h"
+#include "services/qr_decoder_process.h"
+#include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
+#include "support/virtual_time.h"
 
 #include <QTest>
 
+#include <csignal>
 #include <exception>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using quenvo::OtpAccount;
+using quenvo::QrDecoderProcess;
 using quenvo::showAddAccountOptions;
 using quenvo::UiHost;
 using quenvo::test::AddFixture;
@@ -30,6 +36,7 @@ QByteArray screenshotWith(const QString &text) {
 
 using Choice = quenvo::add_account::Choice;
 using quenvo::Component;
+using quenvo::add_account::ImageDecoding;
 
 // What the sheet's row of `chosen` answers.
 QVariant choice(Choice chosen) {
@@ -42,6 +49,8 @@ class TestAddAccountFlows : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quenvo::test::useBuiltQrDecoder(); }
+
     // Closing the sheet without a row, or an answer that names no choice, starts nothing.
     void sheetWithoutAChoice_data() {
         QTest::addColumn<QVariant>("answer");
@@ -65,7 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("accounts");
-        QTest::newRow("code") << screenshotWith(bankLink) << u"Dodano: Bank"_s << 1;
+        QTest::newRow("code") << screenshotWith(bankLink) << u"Dodano: \u2068Bank\u2069"_s << 1;
         QTest::newRow("no code") << screenshotWith({}) << u"Nie znaleziono kodu QR na obrazie."_s
                                  << 0;
         QTest::newRow("web address") << screenshotWith(u"https://example.com/login"_s)
@@ -83,11 +92,11 @@ private Q_SLOTS:
         f.host.files.push_back(f.file(u"shot.png"_s, bytes));
         // The screen hears when decoding starts and ends; the notice comes after.
         QStringList events;
-        auto decodingChanged = [&](bool decoding) {
-            events.append(decoding ? u"decoding"_s : u"decoded"_s);
-            QVERIFY(f.host.notices.isEmpty());
-        };
-        runTask(showAddAccountOptions(f.context(), f.repository, decodingChanged));
+        ImageDecoding decoding{nullptr, [&](QrDecoderProcess *running) {
+                                   events.append(running ? u"decoding"_s : u"decoded"_s);
+                                   QVERIFY(f.host.notices.isEmpty());
+                               }};
+        runTask(showAddAccountOptions(f.context(), f.repository, decoding));
         QCOMPARE(f.host.fileRequests.size(), 1);
         QVERIFY(!f.host.fileRequests.first().saving);
         QCOMPARE(f.host.fileRequests.first().extensions,
@@ -113,7 +122,8 @@ private Q_SLOTS:
         // A folder cannot be read as a file.
         f.host.files.push_back(cancelled ? std::nullopt : std::optional(f.folder.path()));
         bool decoded = false;
-        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoded = true; }));
+        ImageDecoding decoding{nullptr, [&](QrDecoderProcess *) { decoded = true; }};
+        runTask(showAddAccountOptions(f.context(), f.repository, decoding));
         QVERIFY(!decoded);
         QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
@@ -139,10 +149,50 @@ private Q_SLOTS:
         const QString path = f.file(u"shot.png"_s, {});
         QVERIFY(QFile(path).resize(size));
         f.host.files.push_back(path);
+        quenvo::test::VirtualTime time;
         bool decoding = false;
-        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoding = true; }));
+        const ImageDecoding started{&time, [&](QrDecoderProcess *decoder) {
+                                        if (decoder) decoding = true;
+                                    }};
+        runTask(showAddAccountOptions(f.context(), f.repository, started));
         QCOMPARE(decoding, decoded);
         QCOMPARE(f.notices(), QStringList{notice});
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
+    // A picture the decoder cannot finish with in time, or at all, is said to be unreadable;
+    // one the user stops searching ends the flow without a word.
+    void imageNotRead_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("notices");
+        const QStringList unreadable{u"Nie udało się odczytać kodu QR z tego obrazu."_s};
+        QTest::newRow("time limit") << u"time limit"_s << unreadable;
+        QTest::newRow("helper killed") << u"killed"_s << unreadable;
+        QTest::newRow("cancelled") << u"cancel"_s << QStringList();
+    }
+    void imageNotRead() {
+        QFETCH(QString, end);
+        QFETCH(QStringList, notices);
+        AddFixture f;
+        quenvo::test::VirtualTime time;
+        f.host.answers.push_back(choice(Choice::image));
+        // A picture that takes the decoder minutes.
+        const QImage tiles = qr_images::finderTiles({300, 300});
+        f.host.files.push_back(f.file(u"kafelki.png"_s, qr_images::encoded(tiles, "PNG")));
+        QrDecoderProcess *running = nullptr;
+        bool ended = false;
+        ImageDecoding decoding{&time, [&](QrDecoderProcess *decoder) {
+                                   running = decoder;
+                                   ended = decoder == nullptr;
+                               }};
+        auto flow = showAddAccountOptions(f.context(), f.repository, decoding);
+        QTRY_VERIFY(running && running->isDecoding());
+        if (end == u"time limit"_s) time.advance(5000ms);
+        if (end == u"killed"_s) ::kill(pid_t(running->helperProcessId()), SIGKILL);
+        if (end == u"cancel"_s) running->cancel();
+        runTask(std::move(flow));
+        QVERIFY(ended);
+        QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
@@ -151,7 +201,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notices");
         QTest::newRow("spaces and line breaks around")
             << std::optional<QVariant>(u"  \n "_s + bankLink + u" \r\n\t"_s)
-            << QStringList{u"Dodano: Bank"_s};
+            << QStringList{u"Dodano: \u2068Bank\u2069"_s};
         QTest::newRow("blank") << std::optional<QVariant>(u" \n\t "_s) << QStringList();
         QTest::newRow("empty") << std::optional<QVariant>(QString()) << QStringList();
         QTest::newRow("cancelled") << std::optional<QVariant>() << QStringList();
@@ -188,7 +238,7 @@ private Q_SLOTS:
         QTest::newRow("Nie") << std::optional<QVariant>(false) << 1 << QStringList();
         QTest::newRow("dismissed") << std::optional<QVariant>() << 1 << QStringList();
         QTest::newRow("Dodaj") << std::optional<QVariant>(true) << 2
-                               << QStringList{u"Dodano: Bank"_s};
+                               << QStringList{u"Dodano: \u2068Bank\u2069"_s};
     }
     void duplicate() {
         QFETCH(std::optional<QVariant>, answer);
@@ -203,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.component, Component::confirmDialog);
         QCOMPARE(dialog.properties.value(u"title"_s).toString(), u"To konto już jest"_s);
         QCOMPARE(dialog.properties.value(u"text"_s).toString(),
-                 u"„Bank” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
+                 u"„\u2068Bank\u2069” z tym samym kluczem jest już na liście. Dodać mimo to?"_s);
         QCOMPARE(dialog.properties.value(u"cancelText"_s).toString(), u"Nie"_s);
         QCOMPARE(dialog.properties.value(u"confirmText"_s).toString(), u"Dodaj"_s);
         QVERIFY(dialog.dismissible);
@@ -215,8 +265,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("issuer");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("issuer") << u"Bank"_s << u"jan"_s << u"Dodano: Bank"_s;
-        QTest::newRow("no issuer: the name") << QString() << u"jan"_s << u"Dodano: jan"_s;
+        QTest::newRow("issuer") << u"Bank"_s << u"jan"_s << u"Dodano: \u2068Bank\u2069"_s;
+        QTest::newRow("no issuer: the name")
+            << QString() << u"jan"_s << u"Dodano: \u2068jan\u2069"_s;
         QTest::newRow("neither") << QString() << QString() << u"Dodano: "_s;
     }
     void manualEntry() {
@@ -243,20 +294,26 @@ private Q_SLOTS:
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
-    // Their screens (the camera, receiving from another device) do not exist yet, and the sheet
-    // offers neither: the choice ends the flow without opening anything.
-    void scanAndTransferOpenNothing_data() {
-        QTest::addColumn<Choice>("chosen");
-        QTest::newRow("scan") << Choice::scan;
-        QTest::newRow("transfer") << Choice::transfer;
-    }
-    void scanAndTransferOpenNothing() {
-        QFETCH(Choice, chosen);
+    // The camera's screen does not exist yet and the sheet offers no row for it: the choice
+    // ends the flow without opening anything.
+    void scanOpensNothing() {
         AddFixture f;
-        f.host.answers = {choice(chosen), QVariant(bankLink)};
+        f.host.answers = {choice(Choice::scan), QVariant(bankLink)};
         runTask(showAddAccountOptions(f.context(), f.repository));
         QCOMPARE(f.host.requests.size(), 1);
         QVERIFY(f.host.fileRequests.isEmpty());
+        QVERIFY(f.host.notices.isEmpty());
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
+    // The receive screen adds what it receives itself: whatever it answers, nothing follows.
+    void transferOpensTheReceiveScreen() {
+        AddFixture f;
+        f.host.answers = {choice(Choice::transfer), QVariant(bankLink)};
+        runTask(showAddAccountOptions(f.context(), f.repository));
+        QCOMPARE(f.host.requests.size(), 2);
+        QCOMPARE(f.host.requests.last().presentation, UiHost::Presentation::page);
+        QCOMPARE(f.host.requests.last().component, Component::transferReceiveScreen);
         QVERIFY(f.host.notices.isEmpty());
         QVERIFY(f.repository.accounts().isEmpty());
     }
@@ -316,17 +373,17 @@ private Q_SLOTS:
             f.host.answers = {choice(Choice::image)};
             f.host.files.push_back(image);
         }
-        // The screen goes away while the worker decodes.
-        auto decodingChanged = [&f, wait](bool decoding) {
-            if (decoding && wait == u"decoding"_s) f.screen.reset();
-        };
+        // The screen goes away while the helper decodes.
+        ImageDecoding decoding{nullptr, [&f, wait](QrDecoderProcess *running) {
+                                   if (running && wait == u"decoding"_s) f.screen.reset();
+                               }};
         if (wait == u"paste"_s) f.host.answers = {choice(Choice::paste)};
         if (wait == u"manual"_s) f.host.answers = {choice(Choice::manual)};
         if (wait == u"duplicate"_s || wait == u"store"_s)
             f.host.answers = {choice(Choice::paste), QVariant(bankLink)};
         if (wait == u"store"_s) f.store.hold(Operation::write);
 
-        auto flow = showAddAccountOptions(f.context(), f.repository, decodingChanged);
+        auto flow = showAddAccountOptions(f.context(), f.repository, decoding);
         const qsizetype requests = f.host.requests.size();
         if (wait != u"decoding"_s) f.screen.reset();
         if (wait == u"sheet"_s) f.host.answer(choice(Choice::paste));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,24 @@ QString text(QQuickItem *item) {
     return item ? item->property("text").toString() : u"<missing>"_s;
 }
 
+// Reads a field's text when told to.
+class FieldRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    FieldRecorder(QQuickItem *field, QObject *parent)
+        : QObject(parent)
+        , _field(field) {}
+
+    QString text = u"<not answered>"_s;
+
+public Q_SLOTS:
+    void record() { text = _field ? _field->property("text").toString() : u"<gone>"_s; }
+
+private:
+    QPointer<QQuickItem> _field;
+};
+
 } // namespace
 
 class TestAddViews : public QObject {
@@ -123,6 +142,15 @@ class TestAddViews : public QObject {
             if (QQuickItem *found = findButton(child, text)) return found;
         return nullptr;
     }
+    // What the paste dialog's field holds at the moment the dialog answers.
+    const QString *fieldTextWhenAnswered() {
+        QObject *dialog = _harness->host()->findChild<QObject *>(u"pasteLinkDialog"_s);
+        auto *recorder = new FieldRecorder(item(u"linkField"_s), _screen.get());
+        // After the dialog's own handler, which was connected first.
+        if (dialog) connect(dialog, SIGNAL(finished(QVariant)), recorder, SLOT(record()));
+        return &recorder->text;
+    }
+
     bool hasFocus(const QString &name) {
         QQuickItem *field = item(name);
         return field && field->hasActiveFocus();
@@ -146,10 +174,10 @@ private Q_SLOTS:
         auto flow = keep(quenvo::showSheet(context(), Component::addAccountSheet, {}), answer);
         QTRY_VERIFY(isShown(item(u"option_manual"_s)));
         const QStringList expected{u"Kod QR z obrazu"_s, u"Wklej link otpauth://"_s,
-                                   u"Wpisz klucz ręcznie"_s};
+                                   u"Wpisz klucz ręcznie"_s, u"Przenieś z innego urządzenia"_s};
         QStringList titles;
         qreal above = -1;
-        for (const QString &choice : {u"image"_s, u"paste"_s, u"manual"_s}) {
+        for (const QString &choice : {u"image"_s, u"paste"_s, u"manual"_s, u"transfer"_s}) {
             QQuickItem *row = item(u"option_"_s + choice);
             QVERIFY(row);
             const qreal y = row->mapToScene(QPointF()).y();
@@ -158,7 +186,10 @@ private Q_SLOTS:
             titles.append(quenvo::test::accessibleName(row));
         }
         QCOMPARE(titles, expected);
-        QVERIFY(!item(u"option_transfer"_s));
+        QCOMPARE(QQmlProperty::read(item(u"option_transfer"_s), u"Accessible.description"_s,
+                                    qmlContext(item(u"option_transfer"_s)))
+                     .toString(),
+                 u"Konta z Quenvo Auth na telefonie lub komputerze"_s);
         QCOMPARE(QQmlProperty::read(item(u"option_image"_s), u"Accessible.description"_s,
                                     qmlContext(item(u"option_image"_s)))
                      .toString(),
@@ -203,11 +234,14 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Tab);
         QVERIFY(item(u"addButton"_s)->hasActiveFocus());
         QCOMPARE(text(item(u"linkField"_s)), u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s);
+        const auto heldWhenAnswered = fieldTextWhenAnswered();
         click(window(), item(u"addButton"_s));
         QTRY_VERIFY(answer->done);
         // Exactly as entered; what to make of it is the flow's business.
         QCOMPARE(answer->value,
                  std::optional<QVariant>(u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP  "_s));
+        // The field let go of the link as the dialog answered.
+        QCOMPARE(*heldWhenAnswered, QString());
     }
 
     void pasteDialogCancelled() {
@@ -215,9 +249,70 @@ private Q_SLOTS:
         auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
         QTRY_VERIFY(hasFocus(u"linkField"_s));
         typeText(window(), u"otpauth://"_s);
+        const auto heldWhenAnswered = fieldTextWhenAnswered();
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->value, std::nullopt);
+        QCOMPARE(*heldWhenAnswered, QString());
+    }
+
+    // A link cannot be longer than 8192 bytes; longer text never reaches the field, however
+    // it is pasted, and the field says why.
+    void pasteDialogRefusesTooLongText_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("fromTheButtons");
+        QTest::addColumn<bool>("taken");
+        const QString head = u"otpauth://totp/X?secret=JBSWY3DPEHPK3PXP&x="_s;
+        // With the "x" typed before.
+        const QString fits = head + QString(8191 - head.size(), u'a');
+        const QString tooLong = fits + u"a"_s;
+        QTest::newRow("8192 bytes with the field's") << fits << false << true;
+        QTest::newRow("8193 bytes with the field's") << tooLong << false << false;
+        QTest::newRow("8193 bytes, focus on the buttons") << tooLong << true << false;
+        QTest::newRow("10 MB") << QString(10 << 20, u'a') << false << false;
+    }
+    void pasteDialogRefusesTooLongText() {
+        QFETCH(QString, clipboard);
+        QFETCH(bool, fromTheButtons);
+        QFETCH(bool, taken);
+        QGuiApplication::clipboard()->setText(clipboard);
+        auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
+        QTRY_VERIFY(hasFocus(u"linkField"_s));
+        typeText(window(), u"x"_s);
+        if (fromTheButtons) item(u"cancelButton"_s)->forceActiveFocus();
+        QTest::keySequence(window(), QKeySequence::Paste);
+        QQuickItem *field = item(u"linkField"_s);
+        if (taken) {
+            QCOMPARE(text(field), u"x"_s + clipboard);
+            QVERIFY(!isShown(item(u"linkError"_s)));
+            return;
+        }
+        QCOMPARE(text(field), u"x"_s);
+        QVERIFY(isShown(item(u"linkError"_s)));
+        QCOMPARE(text(item(u"linkError"_s)), u"Link jest za długi."_s);
+        QCOMPARE(quenvo::test::accessibleDescription(field), u"Link jest za długi."_s);
+        // Typing takes the message away.
+        field->forceActiveFocus();
+        typeText(window(), u"y"_s);
+        QVERIFY(!isShown(item(u"linkError"_s)));
+        QCOMPARE(text(field), u"xy"_s);
+    }
+
+    // Text that arrives past the paste keys (dropped, from an input method) is taken back.
+    void pasteDialogTakesBackTooLongText() {
+        auto answer = std::make_shared<Answer<std::optional<QVariant>>>();
+        auto flow = keep(quenvo::showDialog(context(), Component::pasteLinkDialog, {}), answer);
+        QTRY_VERIFY(hasFocus(u"linkField"_s));
+        typeText(window(), u"otpauth://"_s);
+        QQuickItem *field = item(u"linkField"_s);
+        QMetaObject::invokeMethod(field, "insert", Q_ARG(int, 10),
+                                  Q_ARG(QString, QString(9000, u'a')));
+        QCOMPARE(text(field), u"otpauth://"_s);
+        QCOMPARE(text(item(u"linkError"_s)), u"Link jest za długi."_s);
+        field->setProperty("text", QString(9000, u'a'));
+        QCOMPARE(text(field), u"otpauth://"_s);
+        QCOMPARE(text(item(u"linkError"_s)), u"Link jest za długi."_s);
     }
 
     void manualEntry() {
@@ -297,7 +392,11 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Backspace);
         typeText(window(), u"5"_s);
 
+        const QPointer<QQuickItem> keyField = key;
         click(window(), item(u"saveAccountButton"_s));
+        // Emptied as the page answers, while it still slides out.
+        QVERIFY(keyField);
+        QCOMPARE(keyField->property("text").toString(), QString());
         QTRY_VERIFY(answer->done);
         QVERIFY(answer->value);
         QCOMPARE(answer->value->metaType(), QMetaType::fromType<OtpAccount>());

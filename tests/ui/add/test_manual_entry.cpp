@@ -22,6 +22,8 @@ const QString plainKey = u"JBSWY3DPEHPK3PXP"_s;
 const QString needName = u"Podaj nazwę serwisu lub konta"_s;
 const QString badKey = u"Klucz może zawierać tylko litery A–Z i cyfry 2–7"_s;
 const QString badCounter = u"Podaj liczbę 0 lub większą"_s;
+const QString serviceTooLong = u"Nazwa serwisu może mieć najwyżej 256 znaków"_s;
+const QString accountTooLong = u"Nazwa konta może mieć najwyżej 256 znaków"_s;
 
 struct Screen {
     quenvo::test::FakeServices services;
@@ -59,6 +61,11 @@ private Q_SLOTS:
             << u"Bank"_s << u"jan"_s << u"jbsw y3dp ehpk 3pxp"_s << u"Bank"_s << u"jan"_s;
         QTest::newRow("hyphens and padding")
             << u"Bank"_s << u"jan"_s << u"JBSW-Y3DP-EHPK-3PXP=="_s << u"Bank"_s << u"jan"_s;
+        QTest::newRow("override and zero-width characters dropped")
+            << u"\u202Eknab\u202C"_s << u"\u200Bjan\u2060"_s << plainKey << u"knab"_s << u"jan"_s;
+        QTest::newRow("names of 256, and controls beyond")
+            << QString(256, u'S') + u"\u200B"_s << u" "_s + QString(256, u'k') + u"\u2060 "_s
+            << plainKey << QString(256, u'S') << QString(256, u'k');
     }
     void savedAccount() {
         QFETCH(QString, service);
@@ -85,6 +92,7 @@ private Q_SLOTS:
         QCOMPARE(s.host.closedScreens, QList<QObject *>{s.state.get()});
         QCOMPARE(s.state->accountError(), QString());
         QCOMPARE(s.state->keyError(), QString());
+        QCOMPARE(s.state->key(), QString());
 
         // A second press before the page has gone answers nothing more.
         s.state->save();
@@ -96,21 +104,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("serviceError");
         QTest::addColumn<QString>("accountError");
         QTest::addColumn<QString>("keyError");
+        const QString none;
         QTest::newRow("service and account blank")
-            << u" "_s << u"\t"_s << plainKey << needName << QString();
-        QTest::newRow("key empty") << u"Bank"_s << QString() << QString() << QString() << badKey;
-        QTest::newRow("key of spaces")
-            << u"Bank"_s << QString() << u"  - "_s << QString() << badKey;
-        QTest::newRow("one character") << u"Bank"_s << QString() << u"A"_s << QString() << badKey;
+            << u" "_s << u"\t"_s << plainKey << none << needName << none;
+        QTest::newRow("names of invisible controls only")
+            << u"\u202E"_s << u"\u200B\uFEFF"_s << plainKey << none << needName << none;
+        QTest::newRow("key empty") << u"Bank"_s << none << none << none << none << badKey;
+        QTest::newRow("key of spaces") << u"Bank"_s << none << u"  - "_s << none << none << badKey;
+        QTest::newRow("one character") << u"Bank"_s << none << u"A"_s << none << none << badKey;
         QTest::newRow("digit outside 2-7")
-            << QString() << QString() << u"JBSWY3DPEHPK3PX1"_s << needName << badKey;
+            << none << none << u"JBSWY3DPEHPK3PX1"_s << none << needName << badKey;
+        QTest::newRow("service of 257")
+            << QString(257, u'S') << u"jan"_s << plainKey << serviceTooLong << none << none;
+        QTest::newRow("account of 257")
+            << u"Bank"_s << QString(257, u'k') << plainKey << none << accountTooLong << none;
+        QTest::newRow("only a service of 257")
+            << QString(257, u'S') << none << plainKey << serviceTooLong << none << none;
     }
     void invalidFields() {
         QFETCH(QString, service);
         QFETCH(QString, account);
         QFETCH(QString, key);
+        QFETCH(QString, serviceError);
         QFETCH(QString, accountError);
         QFETCH(QString, keyError);
         Screen s;
@@ -121,6 +139,7 @@ private Q_SLOTS:
         QCOMPARE(s.state->accountError(), QString());
         QCOMPARE(s.state->keyError(), QString());
         s.state->save();
+        QCOMPARE(s.state->serviceError(), serviceError);
         QCOMPARE(s.state->accountError(), accountError);
         QCOMPARE(s.state->keyError(), keyError);
         QVERIFY(s.host.screenAnswers.isEmpty());
@@ -285,7 +304,10 @@ private Q_SLOTS:
         Screen s;
         s.state->setService(u"Bank"_s);
         s.state->setKey(plainKey);
+        QSignalSpy forgotten(s.state.get(), &ManualEntryScreenState::keyForgotten);
         s.state->back();
+        QCOMPARE(forgotten.size(), 1);
+        QCOMPARE(s.state->key(), QString());
         QCOMPARE(s.host.closedScreens, QList<QObject *>{s.state.get()});
         s.state->save();
         // Left without an answer; a save afterwards answers nothing more.

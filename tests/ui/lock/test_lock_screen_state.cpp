@@ -241,7 +241,6 @@ private Q_SLOTS:
             f.restart();
         }
         f.store.entries.insert(StoreKeys::accounts, u"[]"_s);
-        const auto before = f.store.entries;
         int runs = 0;
         quenvo::FunctionCallback action(
             [&runs, &f] { return countAndReset(runs, *f.lockService); });
@@ -253,7 +252,9 @@ private Q_SLOTS:
 
         QCOMPARE(runs, ownersAction ? 1 : 0);
         QCOMPARE(f.lockService->state(), AppLockState::locked);
-        QCOMPARE(f.store.entries, before);
+        // The erase got as far as the PIN, which goes last: the old PIN still guards the rest.
+        QVERIFY(f.store.entries.contains(StoreKeys::lockPin));
+        QVERIFY(!f.store.entries.contains(StoreKeys::accounts));
         const QString failure = u"Nie udało się usunąć danych. "_s + lockedStore;
         QVERIFY(screen.padMessageIsError());
         if (lockedOut) {

@@ -8,14 +8,23 @@
 #include "accounts/accounts_screen_state.h"
 #include "add/add_account_flows.h"
 #include "add/manual_entry_screen_state.h"
+#include "core/json.h"
+#include "core/packages.h"
+#include "core/qr_frames.h"
 #include "data/secure_key_value_store.h"
+#include "framework/start_flow.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
 #include "security/verification_prompt.h"
 #include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
+#include "support/qr_decoder_helper.h"
+#include "support/qr_images.h"
+#include "support/run_task.h"
+#include "transfer/transfer_receive_screen_state.h"
 #include "widgets/pin_pad_state.h"
 
+#include <QClipboard>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -144,17 +153,26 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
     });
 }
 
-// Adds from a large picture (60 megapixels, white), which takes a second or more to decode;
-// true once the screen shows that it is decoding.
-bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
+// A picture that keeps the QR decoder busy up to its time limit; empty when it could not be
+// written.
+QString slowImagePath() {
     static const QTemporaryDir folder;
-    const QString path = folder.filePath(u"zrzut.png"_s);
-    if (!QFile::exists(path)) {
-        QImage white(10000, 6000, QImage::Format_Mono);
-        white.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        white.fill(1);
-        if (!white.save(path)) return false;
-    }
+    const QString path = folder.filePath(u"kafelki.png"_s);
+    if (!QFile::exists(path) && !quenvo::test::qr_images::finderTiles({300, 300}).save(path))
+        return {};
+    return path;
+}
+
+// The spinner's arc starts as a dot.
+void letArcGrow() {
+    const QDeadlineTimer arcDrawn(300);
+    waitUntil([&] { return arcDrawn.hasExpired(); });
+}
+
+// Adds from the slow picture; true once the screen shows that it is searching.
+bool decodingSlowImage(ScreenHarness &harness, QQuickItem *screen) {
+    const QString path = slowImagePath();
+    if (path.isEmpty()) return false;
     QObject *state = screenState(screen);
     QMetaObject::invokeMethod(state, "addClicked");
     if (!popupOpened(harness, u"addAccountSheet"_s)) return false;
@@ -178,9 +196,7 @@ bool decodingLargeImage(ScreenHarness &harness, QQuickItem *screen) {
                    !findInWindow(harness.window(), u"fileDialogListView"_s);
         }))
         return false;
-    // The spinner's arc starts as a dot.
-    const QDeadlineTimer arcDrawn(300);
-    waitUntil([&] { return arcDrawn.hasExpired(); });
+    letArcGrow();
     return state->property("decoding").toBool();
 }
 
@@ -343,6 +359,36 @@ quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool con
     return state;
 }
 
+// The receive screen over the sample accounts, pushed on top of another page as when it is
+// opened; with a package of the sample accounts received when `received`.
+quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneServices &services,
+                                                SilentOwner &owner, bool received) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.loadAccounts();
+    harness.showPad({{u"owner"_s, object(&owner)}});
+    QQuickItem *screen = harness.pushOnTop(Component::transferReceiveScreen);
+    auto *state =
+        qvariant_cast<quenvo::TransferReceiveScreenState *>(screen->property("screenState"));
+    if (received) {
+        quenvo::test::addSampleAccounts(unlocked);
+        const QString sealed = quenvo::test::runTask(
+            quenvo::sealTransfer(unlocked.repository.accounts(), u"ABCDE-FGH23"_s));
+        // Received from elsewhere: not listed here yet.
+        for (const quenvo::OtpAccount &account : unlocked.repository.accounts())
+            quenvo::test::runTask(unlocked.repository.remove(account.id()));
+        for (const QString &frame : quenvo::toQrFrames(sealed))
+            state->onFrame(frame);
+    }
+    return state;
+}
+
+// `code` typed into the field, then the button pressed.
+void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *state,
+                 const QString &code) {
+    findInWindow(harness.window(), u"codeFieldInput"_s)->setProperty("text", code);
+    state->importAccounts();
+}
+
 // What one screenshot shows; returns false when the screen did not get there.
 struct Scene {
     QString name;
@@ -456,6 +502,18 @@ QList<Scene> scenes() {
                  quenvo::showDialog(context, Component::pasteLinkDialog, {});
              return popupOpened(harness, u"pasteLinkDialog"_s);
          }},
+        {u"paste-dialog-too-long"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow =
+                 quenvo::showDialog(context, Component::pasteLinkDialog, {});
+             if (!popupOpened(harness, u"pasteLinkDialog"_s)) return false;
+             QGuiApplication::clipboard()->setText(QString(9000, u'a'));
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"pasteLinkDialog"_s),
+                                       "paste");
+             return findInWindow(harness.window(), u"linkError"_s) != nullptr;
+         }},
         {u"pick-dialog"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
@@ -517,6 +575,18 @@ QList<Scene> scenes() {
              entry->save();
              return stackSettled(harness) && !entry->counterError().isEmpty();
          }},
+        {u"manual-names-too-long"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &owner) {
+             quenvo::ManualEntryScreenState *entry = showEmptyManualEntry(harness, owner);
+             findInWindow(harness.window(), u"serviceFieldInput"_s)
+                 ->setProperty("text", u"Microsoft "_s.repeated(26));
+             findInWindow(harness.window(), u"accountFieldInput"_s)
+                 ->setProperty("text", u"jan.kowalski@example.pl "_s.repeated(11));
+             findInWindow(harness.window(), u"keyFieldInput"_s)
+                 ->setProperty("text", u"JBSW Y3DP EHPK 3PXP"_s);
+             entry->save();
+             return stackSettled(harness) && !entry->serviceError().isEmpty();
+         }},
         {u"change-done"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
              services.start(harness, Start::unlocked);
@@ -530,6 +600,56 @@ QList<Scene> scenes() {
                  auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
                  return harness.host()->noticeVisible() && !stack->property("busy").toBool();
              });
+         }},
+        {u"receive"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, false);
+             return stackSettled(harness);
+         }},
+        {u"receive-counted"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             const QStringList frames = quenvo::toQrFrames(QString(1700, u'A'));
+             state->onFrame(frames[1]);
+             // The notice that reading the first image of a set of three gives.
+             quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
+             return stackSettled(harness) &&
+                    waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-reading"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             QFile image(slowImagePath());
+             if (!stackSettled(harness) || !image.open(QIODevice::ReadOnly)) return false;
+             quenvo::startFlow(state->readImageFlow(state->context(), image.readAll()));
+             letArcGrow();
+             return state->reading();
+         }},
+        {u"receive-code"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, true);
+             return stackSettled(harness);
+         }},
+        {u"receive-busy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             // The accounts are written last; held there, the import stays under way.
+             services->store.hold(MemoryKeyValueStore::Operation::write);
+             importTyped(harness, state, u"ABCDE-FGH23"_s);
+             // Opened and waiting on the store: nothing of the import runs after the scene.
+             return waitUntil([&] { return services->store.heldCount() > 0; }) && state->busy();
+         }},
+        {u"receive-error"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, true);
+             if (!stackSettled(harness)) return false;
+             importTyped(harness, state, u"abcde-fgh24"_s);
+             return waitUntil([&] { return !state->error().isEmpty(); });
          }},
         {u"accounts"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -551,6 +671,29 @@ QList<Scene> scenes() {
                             bar->mapToScene(QPointF()).y() - 16;
              });
          }},
+        // Right-to-left names, and one stored with a direction override by an earlier version:
+        // each stays within its own row's text.
+        {u"accounts-rtl"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             FakeServices &unlocked = services.start(harness, Start::unlocked);
+             const QByteArray secret = QByteArrayLiteral("12345678901234567890");
+             quenvo::Json array = quenvo::Json::array();
+             int number = 0;
+             for (const auto &[issuer, name] : QList<std::pair<QString, QString>>{
+                      {u"\u0645\u0635\u0631\u0641"_s, u"ahmed@example.com"_s},
+                      {u"\u202Ekoobecaf\u202C"_s, u"jan (zapisane wcześniej)"_s},
+                      {u"GitHub"_s, u"\u05D3\u05E0\u05D4"_s},
+                      {u"Google"_s, u"jan.kowalski@example.pl"_s}})
+                 array.push_back(quenvo::OtpAccount(u"preview-rtl-%1"_s.arg(++number), issuer, name,
+                                                    secret, quenvo::OtpType::totp,
+                                                    quenvo::OtpAlgorithm::sha1, 6, 30, 0)
+                                     .toJson());
+             unlocked.store.entries.insert(quenvo::StoreKeys::accounts,
+                                           QString::fromUtf8(quenvo::json::dump(array)));
+             unlocked.loadAccounts();
+             harness.show(Component::accountsScreen);
+             return accountsShown(harness, services);
+         }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QQuickItem *screen = showAccounts(harness, services, false);
@@ -565,12 +708,12 @@ QList<Scene> scenes() {
         {u"accounts-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QQuickItem *screen = showAccounts(harness, services, false);
-             return accountsShown(harness, services) && decodingLargeImage(harness, screen);
+             return accountsShown(harness, services) && decodingSlowImage(harness, screen);
          }},
         {u"accounts-empty-decoding"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QQuickItem *screen = showAccounts(harness, services, true);
-             return decodingLargeImage(harness, screen);
+             return decodingSlowImage(harness, screen);
          }},
         {u"accounts-menu"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -647,8 +790,7 @@ QList<Scene> scenes() {
         {u"settings-wipe-failed"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              QObject *settings = showSettings(harness, services);
-             services->store.failNext(MemoryKeyValueStore::Operation::deleteAll,
-                                      lockedStoreError());
+             services->store.failNext(MemoryKeyValueStore::Operation::remove, lockedStoreError());
              if (!wipeDialogShown(harness, settings)) return false;
              QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"confirmDialog"_s),
                                        "closeWith", Q_ARG(QVariant, true));
@@ -745,6 +887,23 @@ QList<Scene> scenes() {
                                        "submit");
              return fileDialogShown(harness);
          }},
+        {u"accounts-rename-too-long"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QQuickItem *screen = showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             const QString id = services->repository.accounts()[0].id();
+             QMetaObject::invokeMethod(screenState(screen), "menuClicked", Q_ARG(QString, id));
+             if (!popupOpened(harness, u"accountMenu"_s)) return false;
+             QMetaObject::invokeMethod(
+                 harness.host()->findChild<QObject *>(u"accountMenu"_s), "choose",
+                 Q_ARG(int, int(quenvo::AccountsScreenState::MenuChoice::rename)));
+             if (!popupOpened(harness, u"renameDialog"_s)) return false;
+             findInWindow(harness.window(), u"nameField"_s)
+                 ->setProperty("text", u"jan.kowalski "_s.repeated(20));
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"renameDialog"_s),
+                                       "save");
+             return findInWindow(harness.window(), u"nameError"_s) != nullptr;
+         }},
     };
 }
 
@@ -757,13 +916,16 @@ const QStringList sizedScenes{u"lock"_s,
                               u"change"_s,
                               u"add-sheet"_s,
                               u"paste-dialog"_s,
+                              u"paste-dialog-too-long"_s,
                               u"accounts-menu"_s,
                               u"accounts-rename"_s,
+                              u"accounts-rename-too-long"_s,
                               u"accounts-copied"_s,
                               u"manual-new"_s,
                               u"manual"_s,
                               u"manual-totp"_s,
                               u"manual-errors"_s,
+                              u"manual-names-too-long"_s,
                               u"settings"_s,
                               u"settings-autolock-dialog"_s,
                               u"settings-wipe-dialog"_s,
@@ -772,7 +934,10 @@ const QStringList sizedScenes{u"lock"_s,
                               u"licences"_s,
                               u"password-export"_s,
                               u"password-busy"_s,
-                              u"password-saving"_s};
+                              u"password-saving"_s,
+                              u"receive"_s,
+                              u"receive-code"_s,
+                              u"receive-error"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);
@@ -820,6 +985,7 @@ int screenshots(const QString &folder, const QString &only) {
 int main(int argc, char *argv[]) {
     QGuiApplication application(argc, argv);
     quenvo::ui::prepareApplication(application);
+    quenvo::test::useBuiltQrDecoder();
 
     QCommandLineParser parser;
     parser.addPositionalArgument(

@@ -83,6 +83,7 @@ const QList<ShippedPart> &shippedParts() {
 #ifndef Q_OS_WIN
         {u"libsecret"_s, u"GNU LGPL 2.1 lub nowsza"_s, {u"libsecret"_s, lgpl21Text}},
         {u"GLib"_s, u"GNU LGPL 2.1 lub nowsza"_s, {u"GLib"_s, lgpl21Text}},
+        {u"libxcb"_s, u"MIT"_s, {u"Bart Massey"_s, mitText}},
 #endif
         {u"Material Design Icons"_s,
          u"Apache License 2.0"_s,

@@ -362,7 +362,7 @@ private Q_SLOTS:
         auto screen = f.open<SettingsScreenState>();
         if (withCallback) screen->setReloadAccounts(&reload);
         f.host.answers.push_back(QVariant(true));
-        f.store.failNext(Operation::deleteAll, storeError(withReason));
+        f.store.failNext(Operation::remove, storeError(withReason));
         runTask(screen->wipe());
 
         QCOMPARE(notices(f.host), QStringList{notice});
@@ -381,8 +381,8 @@ private Q_SLOTS:
         SettingsFixture f(threeAccounts());
         auto screen = f.open<SettingsScreenState>();
         f.host.answers.push_back(QVariant(true));
-        f.store.hold(Operation::deleteAll);
-        f.store.failNext(Operation::deleteAll);
+        f.store.hold(Operation::remove);
+        f.store.failNext(Operation::remove);
         screen->wipeClicked();
         QTRY_COMPARE(f.store.heldCount(), 1);
         QVERIFY(screen->wiping());
