@@ -1,5 +1,6 @@
 #include "widgets/qr_code_item.h"
 
+#include <QImage>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -9,29 +10,12 @@
 
 namespace quenvo {
 
-QrCodeItem::QrCodeItem(QQuickItem *parent)
-    : QQuickItem(parent) {
-    setFlag(ItemHasContents);
-}
+namespace {
 
-void QrCodeItem::setText(const QString &text) {
-    if (_text == text) return;
-    _text = text;
-    _symbol = text.isEmpty() ? std::nullopt : encodeQr(text);
-    _pictureChanged = true;
-    update();
-    Q_EMIT textChanged();
-}
-
-void QrCodeItem::setQuietZone(qreal quietZone) {
-    if (qFuzzyCompare(_quietZone, quietZone)) return;
-    _quietZone = quietZone;
-    _pictureChanged = true;
-    update();
-    Q_EMIT quietZoneChanged();
-}
-
-QImage QrCodeItem::render(const QrSymbol &symbol, QSize size, int quietPixels) {
+// `symbol` on white in a picture of `size` pixels: modules of the largest whole number of
+// pixels that leaves at least `quietPixels` of white on every side (one pixel at the least),
+// the code in the middle.
+QImage render(const QrSymbol &symbol, QSize size, int quietPixels) {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::white);
     const int n = symbol.size;
@@ -55,6 +39,30 @@ QImage QrCodeItem::render(const QrSymbol &symbol, QSize size, int quietPixels) {
         }
     }
     return picture;
+}
+
+} // namespace
+
+QrCodeItem::QrCodeItem(QQuickItem *parent)
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
+
+void QrCodeItem::setText(const QString &text) {
+    if (_text == text) return;
+    _text = text;
+    _symbol = text.isEmpty() ? std::nullopt : encodeQr(text);
+    _pictureChanged = true;
+    update();
+    Q_EMIT textChanged();
+}
+
+void QrCodeItem::setQuietZone(qreal quietZone) {
+    if (qFuzzyCompare(_quietZone, quietZone)) return;
+    _quietZone = quietZone;
+    _pictureChanged = true;
+    update();
+    Q_EMIT quietZoneChanged();
 }
 
 QSGNode *QrCodeItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) {

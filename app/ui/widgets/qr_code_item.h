@@ -2,7 +2,6 @@
 
 #include "services/qr_encoder.h"
 
-#include <QImage>
 #include <QPointF>
 #include <QQuickItem>
 #include <QString>
@@ -32,11 +31,6 @@ public:
     qreal quietZone() const { return _quietZone; }
     void setQuietZone(qreal quietZone);
     int modules() const { return _symbol ? _symbol->size : 0; }
-
-    // `symbol` on white in a picture of `size` pixels: modules of the largest whole number of
-    // pixels that leaves at least `quietPixels` of white on every side (one pixel at the
-    // least), the code in the middle.
-    static QImage render(const QrSymbol &symbol, QSize size, int quietPixels);
 
 Q_SIGNALS:
     void textChanged();

@@ -677,12 +677,13 @@ QList<Scene> scenes() {
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
              // Sealing that ends only after the shot, with the screen gone by then.
-             state->setSealer([](QList<quenvo::OtpAccount>, QString, quenvo::Clock) {
-                 quenvo::PendingResult gate;
-                 QTimer::singleShot(1500, QCoreApplication::instance(),
-                                    [gate]() mutable { gate.finish(std::nullopt); });
-                 return sealingHeld(gate);
-             });
+             state->setSealer(
+                 [](const QList<quenvo::OtpAccount> &, const QString &, const quenvo::Clock &) {
+                     quenvo::PendingResult gate;
+                     QTimer::singleShot(1500, QCoreApplication::instance(),
+                                        [gate]() mutable { gate.finish(std::nullopt); });
+                     return sealingHeld(gate);
+                 });
              if (!transferConfirmed(harness, state, [&] { return state->busy(); })) return false;
              // The spinner's arc starts as a dot.
              const QDeadlineTimer arcDrawn(300);
@@ -694,9 +695,8 @@ QList<Scene> scenes() {
              quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
              quenvo::PendingResult gate;
              gate.finish(std::nullopt);
-             state->setSealer([gate](QList<quenvo::OtpAccount>, QString, quenvo::Clock) {
-                 return sealingHeld(gate);
-             });
+             state->setSealer([gate](const QList<quenvo::OtpAccount> &, const QString &,
+                                     const quenvo::Clock &) { return sealingHeld(gate); });
              return transferConfirmed(harness, state,
                                       [&] { return harness.host()->noticeVisible(); });
          }},

@@ -357,7 +357,9 @@ private Q_SLOTS:
         // Every reading of the clock is 45 s later than the one before.
         auto readings = std::make_shared<int>(0);
         const DateTime first = *DateTime::parseIso8601(start);
-        const Clock clock = [readings, first] { return first.addSeconds(45 * (*readings)++); };
+        const Clock clock = [readings, first] {
+            return first.addSeconds(qint64(45) * (*readings)++);
+        };
         FakeServices services(FakeServices::Start::locked, false, nullptr, clock);
         services.loadAccounts({account(u"GitHub"_s, u"jan"_s)});
         FakeUiHost host;

@@ -212,7 +212,9 @@ private Q_SLOTS:
     void sealingShowsItIsWorking() {
         TransferSendScreenState *state = show(threeAccounts);
         quenvo::PendingResult gate;
-        state->setSealer([gate](QList<OtpAccount>, QString, Clock) { return sealAfter(gate); });
+        state->setSealer([gate](const QList<OtpAccount> &, const QString &, const Clock &) {
+            return sealAfter(gate);
+        });
         click(window(), item(u"continueButton"_s));
         QTRY_VERIFY(dialogOpen());
         QCOMPARE(text(item(u"dialogTitle"_s)), u"Przenieść konta (3)?"_s);
