@@ -4,37 +4,41 @@ import QtQuick.Layouts
 import Quenvo.Ui
 
 // One account of the selection: its title, its subtitle when it has one, and the check box.
-// A click anywhere on the row or Space ticks and unticks it; `toggled` tells the screen,
-// whose `checked` follows.
+// A click anywhere on the row, Space, Enter and the screen reader's actions tick and untick it
+// and emit `toggled`; the screen binds `checked` again to what it stands for.
 CheckDelegate {
     id: row
 
     property string title
     property string subtitle
 
-    // The texts and the box line up with the column; the hover and press tint reaches past.
-    leftPadding: 0
-    rightPadding: 0
-    topPadding: 8
-    bottomPadding: 8
-    leftInset: -16
-    rightInset: -16
-    focusPolicy: Qt.StrongFocus
-    text: title
-    Accessible.name: title
-    Accessible.description: subtitle
-    // Qt 6.4's accessible actions change nothing by themselves.
-    Accessible.onToggleAction: {
-        toggle()
-        toggled()
-    }
-    Accessible.onPressAction: {
+    function flip(): void {
+        if (!enabled)
+            return
         toggle()
         toggled()
     }
 
-    // The Material 3 check box, in the theme's colours. Also keeps out the style's own, whose
-    // tick image the software renderer never frees.
+    function faded(alpha: real): color {
+        const c = Theme.onSurface
+        return Qt.rgba(c.r, c.g, c.b, alpha)
+    }
+
+    // The texts and the box line up with the column; the hover and press tint reaches past.
+    leftPadding: 0
+    rightPadding: 0
+    leftInset: -16
+    rightInset: -16
+    topPadding: 8
+    bottomPadding: 8
+    focusPolicy: Qt.StrongFocus
+    text: title
+    background: RowBackground {
+        control: row
+    }
+
+    // The Material 3 check box in the theme's colours. It also keeps out the style's own,
+    // whose tick image the software renderer never frees.
     indicator: Rectangle {
         x: row.width - width - row.rightPadding
         y: (row.height - height) / 2
@@ -52,11 +56,6 @@ CheckDelegate {
             size: 16
             color: row.enabled ? Theme.onPrimary : Theme.surface
         }
-    }
-
-    function faded(alpha: real): color {
-        const c = Theme.onSurface
-        return Qt.rgba(c.r, c.g, c.b, alpha)
     }
 
     contentItem: ColumnLayout {
@@ -84,15 +83,11 @@ CheckDelegate {
         }
     }
 
-    // Where the keyboard is.
-    Rectangle {
-        parent: row.background
-        anchors.fill: parent
-        anchors.margins: 2
-        radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.secondary
-        visible: row.visualFocus
-    }
+    Accessible.name: subtitle !== "" ? title + ", " + subtitle : title
+    Accessible.description: enabled ? "" : "Niedostępne"
+    // Qt 6.4's accessible actions change nothing by themselves.
+    Accessible.onPressAction: flip()
+    Accessible.onToggleAction: flip()
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
 }

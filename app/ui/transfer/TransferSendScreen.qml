@@ -15,17 +15,6 @@ ScreenPage {
     centred: sending.showingResult
     onBackRequested: sending.back()
 
-    // What Tab reaches comes into view.
-    function reveal(item: Item): void {
-        const flick = screen.flickable
-        const top = item.mapToItem(flick.contentItem, 0, 0).y - 16
-        const bottom = top + item.height + 32
-        if (top < flick.contentY)
-            flick.contentY = Math.max(0, top)
-        else if (bottom > flick.contentY + flick.height)
-            flick.contentY = Math.min(flick.contentHeight - flick.height, bottom - flick.height)
-    }
-
     TransferSendScreenState {
         id: sending
     }
@@ -59,10 +48,6 @@ ScreenPage {
                     checked: model.selected
                     enabled: !sending.busy
                     onToggled: sending.toggle(model.accountId)
-                    onActiveFocusChanged: {
-                        if (activeFocus)
-                            screen.reveal(this)
-                    }
                 }
             }
         }

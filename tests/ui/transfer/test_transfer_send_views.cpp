@@ -167,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(text(item(u"pickerText"_s)),
                  u"Wybierz konta, które chcesz przenieść na drugie urządzenie."_s);
         const QStringList rows{u"row_konto-1"_s, u"row_konto-2"_s, u"row_konto-3"_s};
-        const QStringList names{u"GitHub"_s, u"serwer-kopii"_s, u"Bank Spółdzielczy"_s};
+        const QStringList names{u"GitHub, jan.kowalski"_s, u"serwer-kopii"_s,
+                                u"Bank Spółdzielczy, Jan Kowalski"_s};
         const QStringList subtitles{u"jan.kowalski"_s, QString(), u"Jan Kowalski"_s};
         qreal above = -1;
         for (int i = 0; i < 3; ++i) {
@@ -175,7 +176,6 @@ private Q_SLOTS:
             QVERIFY(isShown(row));
             QVERIFY(row->property("checked").toBool());
             QCOMPARE(accessibleName(row), names[i]);
-            QCOMPARE(description(row), subtitles[i]);
             QCOMPARE(
                 isShown(findInWindow(window(), rows[i])->findChild<QQuickItem *>(u"rowSubtitle"_s)),
                 !subtitles[i].isEmpty());
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         QCOMPARE(tabOrder(),
                  (QStringList{u"backButton"_s, rows[0], rows[1], rows[2], u"continueButton"_s}));
-        // Space on the focused row unticks it and ticks it again.
+        // Space on the focused row unticks it and ticks it again, and so does Enter.
         item(rows[1])->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(window(), Qt::Key_Space);
         QTRY_VERIFY(!item(rows[1])->property("checked").toBool());
@@ -198,6 +198,11 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Space);
         QTRY_VERIFY(item(rows[1])->property("checked").toBool());
         QVERIFY(state->isSelected(u"konto-2"_s));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(!state->isSelected(u"konto-2"_s));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(state->isSelected(u"konto-2"_s));
+        QCOMPARE(description(item(rows[1])), QString());
 
         // A click anywhere on a row does the same; with none ticked the button is disabled.
         for (const QString &row : rows)
@@ -232,6 +237,7 @@ private Q_SLOTS:
         QVERIFY(!item(u"continueButton"_s)->isEnabled());
         QVERIFY(isShown(item(u"sealingIndicator"_s)));
         QVERIFY(!item(u"row_konto-1"_s)->isEnabled());
+        QCOMPARE(description(item(u"row_konto-1"_s)), u"Niedostępne"_s);
         gate.finish(QVariant());
         QTRY_VERIFY(state->showingResult());
         QTRY_VERIFY(!isShown(item(u"continueButton"_s)));
