@@ -29,6 +29,56 @@ else()
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 endif()
 
+# What the application ships of these, with the licences its licence page shows. Whatever the
+# application links must be declared here: the configure step refuses it otherwise.
+include(QuenvoLicences)
+quenvo_credit(qtbase NAME "Qt Base" LICENCE "GNU LGPL 3.0"
+  TARGETS Qt6::Core Qt6::Concurrent Qt6::Gui Qt6::DBus Qt6::Network Qt6::OpenGL Qt6::Platform
+          Qt6::CorePrivate Qt::Core Qt::CorePrivate Qt::Gui Qt::Network Qt::OpenGL
+  DEBIAN libqt6core6 COMMON LGPL-3 GPL-3 GPL-2
+  VCPKG qtbase)
+quenvo_credit(qtdeclarative NAME "Qt Declarative (Qt QML, Qt Quick)" LICENCE "GNU LGPL 3.0"
+  TARGETS Qt6::Qml Qt6::QmlPrivate Qt6::QmlModels Qt6::QmlIntegration Qt6::Quick
+          Qt6::QuickControls2
+  DEBIAN libqt6qml6 COMMON LGPL-3 GPL-3 GPL-2
+  VCPKG qtdeclarative)
+quenvo_credit(qcoro NAME "QCoro" LICENCE "MIT"
+  TARGETS QCoro6::Core QCoro6::Coro
+  DEBIAN libqcoro6core0
+  VCPKG qcoro)
+quenvo_credit(openssl NAME "OpenSSL" LICENCE "Apache License 2.0"
+  TARGETS OpenSSL::Crypto
+  DEBIAN libssl3 COMMON Apache-2.0
+  VCPKG openssl)
+quenvo_credit(argon2 NAME "Argon2 (libargon2)" LICENCE "CC0 1.0 lub Apache License 2.0"
+  TARGETS PkgConfig::ARGON2 LIBRARIES argon2
+  DEBIAN libargon2-1 COMMON Apache-2.0
+  VCPKG argon2)
+quenvo_credit(nlohmann-json NAME "JSON for Modern C++ (nlohmann/json)" LICENCE "MIT"
+  TARGETS nlohmann_json::nlohmann_json
+  DEBIAN nlohmann-json3-dev
+  VCPKG nlohmann-json)
+quenvo_credit(zxing-cpp NAME "ZXing-C++" LICENCE "Apache License 2.0"
+  TARGETS ZXing::ZXing
+  DEBIAN libzxing2 COMMON Apache-2.0
+  VCPKG nu-book-zxing-cpp)
+if(NOT WIN32)
+  quenvo_credit(libsecret NAME "libsecret" LICENCE "GNU LGPL 2.1 lub nowsza"
+    TARGETS PkgConfig::LIBSECRET LIBRARIES secret-1
+    DEBIAN libsecret-1-0 COMMON LGPL-2.1)
+  quenvo_credit(glib NAME "GLib" LICENCE "GNU LGPL 2.1 lub nowsza"
+    TARGETS PkgConfig::GIO LIBRARIES glib-2.0 gobject-2.0 gio-2.0
+    DEBIAN libglib2.0-0 COMMON LGPL-2.1)
+endif()
+quenvo_credit(material-icons NAME "Material Design Icons" LICENCE "Apache License 2.0" BUNDLED
+  DEBIAN fonts-material-design-icons-iconfont COMMON Apache-2.0)
+# The C library, threads, the graphics driver's OpenGL and Vulkan, the Windows API.
+quenvo_credit_system(
+  TARGETS Threads::Threads WrapAtomic::WrapAtomic WrapOpenGL::WrapOpenGL
+          OpenGL::GL OpenGL::OpenGL OpenGL::GLX WrapVulkanHeaders::WrapVulkanHeaders
+  LIBRARIES dl rt pthread m
+            advapi32 crypt32 dwmapi ole32 runtimeobject shcore shell32 user32 wtsapi32)
+
 if(QUENVO_BUILD_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)

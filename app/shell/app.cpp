@@ -4,6 +4,7 @@
 #include "data/secure_key_value_store.h"
 #include "framework/start_flow.h"
 #include "lifecycle_monitor.h"
+#include "security/verification_prompt.h"
 #include "services/clipboard_service.h"
 
 #include <QEvent>
@@ -190,6 +191,23 @@ QCoro::Task<> QuenvoAuthApp::_forgotPin() {
     co_await _lockService.resetEverything();
 }
 
+void QuenvoAuthApp::showVerificationPrompt(VerificationPrompt *prompt) {
+    _verificationPrompts.removeAll(nullptr);
+    _verificationPrompts.append(prompt);
+    startFlow(_promptForVerification(prompt));
+}
+
+QCoro::Task<> QuenvoAuthApp::_promptForVerification(QPointer<VerificationPrompt> prompt) {
+    VerificationPrompt *shown = prompt.data();
+    if (!shown || !shown->active()) co_return;
+    const ScreenContext context(this, _host);
+    QVariantMap properties{{u"prompt"_s, QVariant::fromValue<QObject *>(shown)}};
+    co_await showDialog(context, Component::fingerprintDialog, std::move(properties),
+                        /*dismissible=*/false);
+    // A verification that nobody can see any more must not keep the reader waiting.
+    if (VerificationPrompt *remaining = prompt.data()) remaining->cancel();
+}
+
 void QuenvoAuthApp::_onLockChanged() {
     const AppLockState state = _lockService.state();
     if (state != _lastState) {
@@ -272,6 +290,10 @@ void QuenvoAuthApp::onLifecycle(Lifecycle event) {
     case Lifecycle::paused:
         if (!_pausedAt) _pausedAt = _clock();
         _obscured = true;
+        // A reader held for a prompt nobody sees would keep it from the desktop's own lock
+        // screen.
+        for (const QPointer<VerificationPrompt> &prompt : std::exchange(_verificationPrompts, {}))
+            if (VerificationPrompt *running = prompt.data()) running->cancel();
         Q_EMIT changed();
         break;
     case Lifecycle::detached:

@@ -21,6 +21,7 @@
 namespace quenvo {
 
 class LifecycleMonitor;
+class VerificationPrompt;
 
 // The root of the application: decides from the lock state what fills the window, loads the
 // account list on unlocking and drops it on locking, locks after 120 seconds without a
@@ -85,6 +86,11 @@ public:
     Q_INVOKABLE void eraseClicked();
     void onLifecycle(Lifecycle event);
     void onPointerPress();
+    // Shows the prompt of a verification whose platform shows none, over whatever the window
+    // shows, until the verification ends. Closed before that, in any way (its cancel button,
+    // Escape, a change of the lock state that discards the dialogs), it ends the verification,
+    // as does a pause (a locked session, a hidden window).
+    void showVerificationPrompt(VerificationPrompt *prompt);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -99,6 +105,7 @@ private:
     QCoro::Task<> _init();
     QCoro::Task<> _forgotPin();
     QCoro::Task<> _eraseAfterConfirmation();
+    QCoro::Task<> _promptForVerification(QPointer<VerificationPrompt> prompt);
     void _closeShown();
 
     AppServices &_services;
@@ -125,6 +132,7 @@ private:
     std::optional<QString> _loadError;
     // Raised on every unlock, so that a load finishing after a lock says nothing.
     quint64 _unlocks = 0;
+    QList<QPointer<VerificationPrompt>> _verificationPrompts;
 };
 
 } // namespace quenvo

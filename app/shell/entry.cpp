@@ -50,6 +50,8 @@ QuenvoAuthApp *AppEntry::create() {
                                               systemClock());
     _app = std::make_unique<QuenvoAuthApp>(*_services, plugins.find<platform::SessionLockWatch>());
     QQmlEngine::setObjectOwnership(_app.get(), QQmlEngine::CppOwnership);
+    connect(_biometricAuth.get(), &SystemBiometricAuth::promptStarted, _app.get(),
+            &QuenvoAuthApp::showVerificationPrompt);
     return _app.get();
 }
 

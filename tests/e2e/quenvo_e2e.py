@@ -17,6 +17,7 @@ import subprocess
 import sys
 import time
 
+import dbus
 import pyatspi
 import Xlib.X
 import Xlib.display
@@ -36,6 +37,11 @@ class E2eFailure(AssertionError):
 def _xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True,
                           text=True).stdout.strip()
+
+
+def _pointer():
+    where = dict(line.split("=", 1) for line in _xdotool("getmouselocation", "--shell").split())
+    return int(where["X"]), int(where["Y"])
 
 
 def _walk(node, depth=0):
@@ -241,7 +247,9 @@ class App:
                 raise E2eFailure(f"{text!r} does not come to rest")
             time.sleep(0.05)
         x, y = box.x + box.width // 2, box.y + box.height // 2
-        _xdotool("mousemove", "--sync", str(x), str(y))
+        # --sync waits for a motion, which never comes when the pointer is there already.
+        if _pointer() != (x, y):
+            _xdotool("mousemove", "--sync", str(x), str(y))
         _xdotool("click", "1")
 
     # Evidence and the end ------------------------------------------------------------------
@@ -344,6 +352,67 @@ _DESKTOP_VARIABLES = ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SES
                       "QT_STYLE_OVERRIDE")
 
 
+class FakeFprintd:
+    """fprintd with one reader, as tests/platform/fake_fprintd.py plays it, on a system bus of
+    its own that the applications the session starts from then on use."""
+
+    TEMPLATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform",
+                            "fake_fprintd.py")
+    NAME = "net.reactivated.Fprint"
+
+    def __init__(self, session, fingers):
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, text=True)
+        session.helpers.append(self.daemon)
+        self.address = self.daemon.stdout.readline().strip()
+        if not self.address:
+            raise E2eFailure("the system bus of the fake fprintd did not start")
+        log = os.path.join(session.output, f"{session.test_name}-fprintd.log")
+        self.mock = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--template", self.TEMPLATE, "--logfile", log],
+            env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address),
+            stdout=subprocess.DEVNULL)
+        # Ended before its bus.
+        session.helpers.insert(0, self.mock)
+        self.bus = dbus.bus.BusConnection(self.address)
+        deadline = time.monotonic() + TIMEOUT
+        while not self.bus.name_has_owner(self.NAME):
+            if time.monotonic() > deadline or self.mock.poll() is not None:
+                raise E2eFailure("the fake fprintd did not come up")
+            time.sleep(0.1)
+        self._mock = dbus.Interface(self.bus.get_object(self.NAME, "/net/reactivated/Fprint/Manager"),
+                                    "org.freedesktop.DBus.Mock")
+        self._mock.AddDevice(dbus.Array(fingers, signature="s"))
+        session.environment["DBUS_SYSTEM_BUS_ADDRESS"] = self.address
+
+    def state(self):
+        """(claimed, verifying) of the reader."""
+        claimed, verifying = self._mock.DeviceState()
+        return bool(claimed), bool(verifying)
+
+    def calls(self):
+        return [str(call) for call in self._mock.DeviceCalls()]
+
+    def wait_state(self, claimed, verifying):
+        deadline = time.monotonic() + TIMEOUT
+        while self.state() != (claimed, verifying):
+            if time.monotonic() > deadline:
+                raise E2eFailure(f"the reader is {self.state()}, not {(claimed, verifying)}; "
+                                 f"calls: {self.calls()}")
+            time.sleep(0.1)
+
+    def wait_verifying(self):
+        self.wait_state(True, True)
+
+    def wait_released(self):
+        self.wait_state(False, False)
+
+    def report(self, status, done):
+        """What the reader says about the finger on it, now."""
+        self._mock.EmitVerifyStatus(status, done)
+
+
 class Session:
     """The executable and a folder for screenshots; each start is a new process."""
 
@@ -353,6 +422,8 @@ class Session:
         self.test_name = test_name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
         self.apps = []
         self.helpers = []
+        # Set for every start, over the environment of the run.
+        self.environment = {}
         self._shots = 0
         os.makedirs(self.output, exist_ok=True)
 
@@ -370,10 +441,15 @@ class Session:
                 process.wait()
         return False
 
+    def fake_fprintd(self, fingers):
+        """A fingerprint reader holding the current user's `fingers`, for the starts to come."""
+        return FakeFprintd(self, fingers)
+
     def start(self, *arguments, env=None):
         """Starts the executable with `arguments`, and with `env` over the environment."""
         environment = {name: value for name, value in os.environ.items()
                        if name not in _DESKTOP_VARIABLES}
+        environment.update(self.environment)
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["LC_ALL"] = "C.UTF-8"
         environment.update(env or {})

@@ -5,11 +5,11 @@
 #include "platform/plugin_api/session_lock_watch.h"
 #include "platform/session_lock/linux/dbus_session_lock.h"
 #include "platform/session_lock/session_lock.h"
+#include "support/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QProcess>
 #include <QTest>
 #include <QWindow>
 
@@ -46,11 +46,8 @@ class TestSessionLock : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        _daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        QVERIFY2(_daemon.waitForStarted(), "dbus-daemon is missing");
-        while (!_daemon.canReadLine())
-            QVERIFY2(_daemon.waitForReadyRead(10'000), "dbus-daemon printed no address");
-        const QByteArray address = _daemon.readLine().trimmed();
+        const QByteArray address = _daemon.start();
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
         // Before the first use of either bus: Qt keeps the connections it has made.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
@@ -65,8 +62,7 @@ private Q_SLOTS:
     void cleanupTestCase() {
         _system.reset();
         QDBusConnection::disconnectFromBus(u"system-services"_s);
-        _daemon.terminate();
-        QVERIFY(_daemon.waitForFinished(10'000));
+        QVERIFY(_daemon.stop());
     }
 
     void theRegistrationPublishesTheWatch() {
@@ -152,7 +148,7 @@ private:
             QDBusMessage::createSignal(sessionPath, u"org.freedesktop.login1.Session"_s, name));
     }
 
-    QProcess _daemon;
+    quenvo::test::PrivateBus _daemon;
     FakeLogindManager _logind;
     std::unique_ptr<QDBusConnection> _system;
 };

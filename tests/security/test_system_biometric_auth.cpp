@@ -1,19 +1,27 @@
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/user_verification/user_verification.h"
 #include "security/system_biometric_auth.h"
+#include "support/prompting_user_verification.h"
 #include "support/run_task.h"
 
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QtConcurrentRun>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using quenvo::SystemBiometricAuth;
+using quenvo::VerificationPrompt;
 using quenvo::platform::UserVerification;
+using quenvo::platform::UserVerificationPrompt;
 using quenvo::platform::UserVerificationRequest;
+using quenvo::test::PromptingUserVerification;
 using quenvo::test::runTask;
+using Outcome = quenvo::test::Kept<bool>;
 
 namespace {
 
@@ -91,14 +99,24 @@ public:
     }
 };
 
+#ifdef Q_OS_LINUX
+const QString platformLabel = u"Odcisk palca"_s;
+#else
+const QString platformLabel = u"Windows Hello"_s;
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(UserVerificationPrompt)
 
 class TestSystemBiometricAuth : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The registered plug-in must not reach a system service of the machine's own.
+    void initTestCase() { qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent"); }
+
     void onlyAPlainYesCountsAsYes_data() {
         QTest::addColumn<Answer>("platform");
         QTest::addColumn<bool>("expected");
@@ -136,20 +154,102 @@ private Q_SLOTS:
         QVERIFY(!request.biometricOnly);
     }
 
-    void labelIsWindowsHelloWhateverHappens() {
+    // Windows Hello on Windows, the fingerprint on Linux, whatever a plug-in says.
+    void labelIsThePlatformsMethodWhateverHappens() {
         SystemBiometricAuth withoutPlugin(nullptr);
-        QCOMPARE(runTask(withoutPlugin.label()), u"Windows Hello"_s);
+        QCOMPARE(runTask(withoutPlugin.label()), platformLabel);
 
         auto backend = std::make_shared<ScriptedUserVerification>();
         backend->availability = Answer::no;
         backend->labelThrows = true;
         SystemBiometricAuth failing(backend);
-        QCOMPARE(runTask(failing.label()), u"Windows Hello"_s);
+        QCOMPARE(runTask(failing.label()), platformLabel);
 
-        // A plug-in that names its method otherwise does not change what the screens show.
         auto named = std::make_shared<ScriptedUserVerification>();
+        named->labelText = u"Czytnik"_s;
         SystemBiometricAuth withOtherName(named);
-        QCOMPARE(runTask(withOtherName.label()), u"Windows Hello"_s);
+        QCOMPARE(runTask(withOtherName.label()), platformLabel);
+    }
+
+    // The prompt appears with the platform's first report, says the reader's requests in
+    // Polish, and ends with the verification.
+    void promptFollowsTheVerification_data() {
+        QTest::addColumn<UserVerificationPrompt>("request");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("retry scan")
+            << UserVerificationPrompt::retryScan << u"Przesuń palec jeszcze raz"_s;
+        QTest::newRow("swipe too short") << UserVerificationPrompt::swipeTooShort
+                                         << u"Przesunięcie było za krótkie, spróbuj jeszcze raz"_s;
+        QTest::newRow("finger not centred")
+            << UserVerificationPrompt::fingerNotCentered << u"Połóż palec na środku czytnika"_s;
+        QTest::newRow("remove and retry") << UserVerificationPrompt::removeAndRetry
+                                          << u"Zdejmij palec z czytnika i przyłóż go ponownie"_s;
+        QTest::newRow("no match") << UserVerificationPrompt::noMatch
+                                  << u"Nie rozpoznano odcisku palca, spróbuj jeszcze raz"_s;
+    }
+    void promptFollowsTheVerification() {
+        QFETCH(UserVerificationPrompt, request);
+        QFETCH(QString, message);
+        auto platform = std::make_shared<PromptingUserVerification>();
+        SystemBiometricAuth auth(platform);
+        QList<QPointer<VerificationPrompt>> started;
+        connect(&auth, &SystemBiometricAuth::promptStarted, this,
+                [&started](VerificationPrompt *prompt) { started.append(prompt); });
+        auto outcome = std::make_shared<Outcome>();
+        const QCoro::Task<> running =
+            quenvo::test::keep(auth.authenticate(u"Odblokuj Quenvo Auth"_s), outcome);
+        QVERIFY(started.isEmpty());
+
+        platform->report(UserVerificationPrompt::placeFinger);
+        QCOMPARE(started.size(), 1);
+        VerificationPrompt *prompt = started.first();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->reason(), u"Odblokuj Quenvo Auth"_s);
+        QVERIFY(prompt->message().isEmpty());
+        QVERIFY(prompt->active());
+        QSignalSpy ended(prompt, &VerificationPrompt::ended);
+
+        platform->report(request);
+        QCOMPARE(prompt->message(), message);
+        QCOMPARE(started.size(), 1);
+
+        platform->finish(true);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(*outcome->value);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(started.first());
+        QVERIFY(!prompt->active());
+    }
+
+    // Cancelling the prompt cancels the platform's request; the answer is no even when the
+    // platform still says yes.
+    void cancellingThePromptCancelsTheRequest() {
+        auto platform = std::make_shared<PromptingUserVerification>();
+        SystemBiometricAuth auth(platform);
+        QPointer<VerificationPrompt> prompt;
+        connect(&auth, &SystemBiometricAuth::promptStarted, this,
+                [&prompt](VerificationPrompt *started) { prompt = started; });
+        auto outcome = std::make_shared<Outcome>();
+        const QCoro::Task<> running =
+            quenvo::test::keep(auth.authenticate(u"Włącz odblokowanie biometrią"_s), outcome);
+        platform->report(UserVerificationPrompt::placeFinger);
+        VerificationPrompt *shown = prompt;
+        QVERIFY(shown);
+        shown->cancel();
+        QVERIFY(platform->cancelled());
+        QVERIFY(!outcome->done);
+        platform->finish(true);
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!*outcome->value);
+    }
+
+    // A platform with a prompt of its own reports nothing, and the application shows none.
+    void aPlatformWithItsOwnPromptGetsNone() {
+        auto backend = std::make_shared<ScriptedUserVerification>();
+        SystemBiometricAuth auth(backend);
+        QSignalSpy started(&auth, &SystemBiometricAuth::promptStarted);
+        QVERIFY(runTask(auth.authenticate(u"Odblokuj Quenvo Auth"_s)));
+        QVERIFY(started.isEmpty());
     }
 
     void withoutPluginNothingIsAvailable() {
@@ -158,8 +258,9 @@ private Q_SLOTS:
         QVERIFY(!runTask(auth.authenticate(u"Odblokuj Quenvo Auth"_s)));
     }
 
-    // The plug-in library as the host registers it; on this platform it has no backend yet.
-    void registeredPluginReportsNotAvailable() {
+    // The plug-in library as the host registers it, on a machine without the platform's
+    // service.
+    void registeredPluginWithoutItsServiceIsNotAvailable() {
         quenvo::platform::PluginRegistry plugins;
         auto registrar = plugins.registrarFor(u"user_verification"_s);
         quenvo::platform::registerUserVerification(registrar);
@@ -168,7 +269,7 @@ private Q_SLOTS:
         SystemBiometricAuth auth(registered);
         QVERIFY(!runTask(auth.isAvailable()));
         QVERIFY(!runTask(auth.authenticate(u"Odblokuj Quenvo Auth"_s)));
-        QCOMPARE(runTask(auth.label()), u"Windows Hello"_s);
+        QCOMPARE(runTask(auth.label()), platformLabel);
     }
 };
 

@@ -8,6 +8,8 @@
 #include "framework/ui_host.h"
 #include "framework/ui_setup.h"
 #include "lifecycle_monitor.h"
+#include "security/system_biometric_auth.h"
+#include "security/verification_prompt.h"
 #include "services/clipboard_service.h"
 #include "support/fake_biometric_auth.h"
 #include "support/fake_clipboard.h"
@@ -15,6 +17,7 @@
 #include "support/fake_session_lock_watch.h"
 #include "support/fake_ui_host.h"
 #include "support/memory_key_value_store.h"
+#include "support/prompting_user_verification.h"
 #include "support/run_task.h"
 #include "support/virtual_time.h"
 
@@ -42,6 +45,7 @@ using quenvo::test::FakeClipboard;
 using quenvo::test::FakeSessionLockWatch;
 using quenvo::test::FakeUiHost;
 using quenvo::test::MemoryKeyValueStore;
+using quenvo::test::PromptingUserVerification;
 using quenvo::test::rightPin;
 using quenvo::test::runTask;
 using quenvo::test::storedRightPin;
@@ -99,6 +103,8 @@ struct Shell {
     VirtualTime time;
     RefusingStore store;
     FakeBiometricAuth biometrics;
+    // What the lock service verifies with; the fake unless a test gives another.
+    quenvo::BiometricAuth *biometricAuth = &biometrics;
     FakeClipboard systemClipboard;
     FakeUiHost host;
     std::shared_ptr<FakeSessionLockWatch> sessionLock = std::make_shared<FakeSessionLockWatch>();
@@ -118,7 +124,7 @@ struct Shell {
     }
 
     void create() {
-        lock = std::make_unique<AppLockService>(store, biometrics, time.clock());
+        lock = std::make_unique<AppLockService>(store, *biometricAuth, time.clock());
         repository = std::make_unique<AccountRepository>(store);
         clipboard = std::make_unique<ClipboardService>(systemClipboard, time, time.clock());
         services = std::make_unique<quenvo::AppServices>(*repository, *lock, *clipboard, time,
@@ -461,6 +467,74 @@ private Q_SLOTS:
         QVERIFY(answered);
         QCOMPARE(answer.value_or(true), false);
         QCOMPARE(shell.host.closeAllCount, closed + 1);
+    }
+
+    // A verification whose platform shows no prompt gets the application's dialog, over
+    // whatever is shown. However the dialog goes before the verification has ended (its
+    // cancel button or Escape, or the application locking while the reader waits for a
+    // finger that never comes), the verification is cancelled and answers no.
+    void verificationPromptLivesAsLongAsTheVerification_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("the finger matches") << u"match"_s << true;
+        QTest::newRow("cancelled in the dialog") << u"dialog"_s << false;
+        QTest::newRow("the application locks") << u"lock"_s << false;
+        // The desktop's own lock screen may want the reader.
+        QTest::newRow("the session locks") << u"pause"_s << false;
+    }
+    void verificationPromptLivesAsLongAsTheVerification() {
+        QFETCH(QString, ending);
+        QFETCH(bool, verified);
+        auto platform = std::make_shared<PromptingUserVerification>();
+        quenvo::SystemBiometricAuth auth(platform);
+        Shell shell;
+        shell.biometricAuth = &auth;
+        shell.start();
+        connect(&auth, &quenvo::SystemBiometricAuth::promptStarted, shell.app.get(),
+                &QuenvoAuthApp::showVerificationPrompt);
+        shell.unlock();
+        // As the settings switch biometric unlock on.
+        auto outcome = std::make_shared<quenvo::test::Kept<bool>>();
+        const QCoro::Task<> running =
+            quenvo::test::keep(shell.lock->setBiometricsEnabled(true), outcome);
+        QCoreApplication::processEvents();
+        QVERIFY(platform->running());
+        QCOMPARE(shell.host.waitingCount(), 0);
+
+        platform->report(quenvo::platform::UserVerificationPrompt::placeFinger);
+        QCoreApplication::processEvents();
+        QCOMPARE(shell.host.waitingCount(), 1);
+        const FakeUiHost::Request &request = shell.host.requests.last();
+        QCOMPARE(request.component, quenvo::Component::fingerprintDialog);
+        QVERIFY(!request.dismissible);
+        auto *prompt = qobject_cast<quenvo::VerificationPrompt *>(
+            request.properties.value(u"prompt"_s).value<QObject *>());
+        QVERIFY(prompt);
+        QCOMPARE(prompt->reason(), u"Włącz odblokowanie biometrią"_s);
+
+        if (ending == u"match"_s) {
+            platform->finish(true);
+        } else {
+            if (ending == u"dialog"_s) shell.host.answer(std::nullopt);
+            if (ending == u"lock"_s) shell.time.advance(QuenvoAuthApp::inactivityDelay);
+            if (ending == u"pause"_s) shell.app->onLifecycle(Lifecycle::paused);
+            QCoreApplication::processEvents();
+            QVERIFY(platform->cancelled());
+            QVERIFY(!outcome->done);
+            // The reader is released, then the platform answers.
+            platform->finish(false);
+        }
+        QTRY_VERIFY(outcome->done);
+        QVERIFY(!prompt->active());
+        // The dialog closes itself once its prompt has ended.
+        if (shell.host.waitingCount() > 0) shell.host.answer(std::nullopt);
+        QCoreApplication::processEvents();
+        QCOMPARE(platform->cancelled(), !verified);
+        QCOMPARE(*outcome->value, verified);
+        QCOMPARE(shell.lock->biometricsEnabled(), verified);
+        QCOMPARE(shell.store.entries.contains(StoreKeys::lockBiometrics), verified);
+        QCOMPARE(shell.host.waitingCount(), 0);
+        QCOMPARE(shell.app->route(), ending == u"lock"_s ? Route::lock : Route::main);
     }
 
     void forgottenPinEndsOnSetupWithNothingStored() {

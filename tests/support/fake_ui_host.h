@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace quenvo::test {
@@ -34,6 +35,9 @@ public:
 
     std::deque<std::optional<QVariant>> answers;
     QList<Request> requests;
+    // Called with each request once it is recorded and waits for its answer: lets a test act
+    // as the user of what was opened (answer(), or the component's own state).
+    std::function<void(const Request &)> opened;
     QList<Notice> notices;
     // The screens that closed their page, each with its answer.
     QList<QObject *> closedScreens;
@@ -52,6 +56,7 @@ public:
         } else {
             _waiting.append(pending);
         }
+        if (opened) opened(request);
         co_return co_await pending;
     }
     void showNotice(QString message, std::chrono::milliseconds duration) override {

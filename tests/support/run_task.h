@@ -4,6 +4,7 @@
 #include <QEventLoop>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -37,6 +38,20 @@ template<typename T> T runTask(QCoro::Task<T> task) {
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// What a task that the test lets run has given, once it has: for a test that goes on while
+// the task waits.
+template<typename T> struct Kept {
+    bool done = false;
+    std::optional<T> value;
+};
+
+// Runs `task` to its end into `outcome`, which it shares with the test, since the task may
+// outlive a test that failed half way. The test keeps the returned task.
+template<typename T> QCoro::Task<> keep(QCoro::Task<T> task, std::shared_ptr<Kept<T>> outcome) {
+    outcome->value = co_await std::move(task);
+    outcome->done = true;
 }
 
 } // namespace quenvo::test

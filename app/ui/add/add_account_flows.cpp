@@ -53,7 +53,8 @@ QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
     std::optional<QByteArray> bytes;
     const QStringList extensions = add_account::imageExtensions();
     try {
-        bytes = co_await pickFileBytes(ctx, extensions, UiHost::FileKind::qrImage);
+        bytes = co_await pickFileBytes(ctx, extensions, UiHost::FileKind::qrImage,
+                                       files::maxImageBytes);
     } catch (const FileError &error) {
         if (ctx.mounted()) snack(ctx, error.message());
         co_return;

@@ -14,6 +14,8 @@ QString file(Component component) {
         return u"lock/PinSetupScreen.qml"_s;
     case Component::changePinScreen:
         return u"lock/ChangePinScreen.qml"_s;
+    case Component::fingerprintDialog:
+        return u"lock/FingerprintDialog.qml"_s;
     case Component::accountsScreen:
         return u"accounts/AccountsScreen.qml"_s;
     case Component::manualEntryScreen:
@@ -46,6 +48,8 @@ QString file(Component component) {
         return u"transfer/TransferReceiveScreen.qml"_s;
     case Component::autoLockDialog:
         return u"settings/AutoLockDialog.qml"_s;
+    case Component::licenceTextScreen:
+        return u"settings/LicenceTextScreen.qml"_s;
     }
     return {};
 }

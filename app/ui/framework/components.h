@@ -15,6 +15,7 @@ enum class Component {
     lockScreen,
     pinSetupScreen,
     changePinScreen,
+    fingerprintDialog,
     accountsScreen,
     manualEntryScreen,
     confirmDialog,
@@ -31,6 +32,7 @@ enum class Component {
     transferSendScreen,
     transferReceiveScreen,
     autoLockDialog,
+    licenceTextScreen,
 };
 Q_ENUM_NS(Component)
 

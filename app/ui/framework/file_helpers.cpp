@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
@@ -13,12 +15,34 @@ namespace {
 
 // Both run on a worker, so that a large file or a slow disk does not stop the window; they
 // report failure as a value because an exception would arrive as QUnhandledException.
-std::optional<QByteArray> readWholeFile(const QString &path) {
+enum class ReadOutcome { read, tooLarge, failed };
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::failed;
+    QByteArray bytes;
+};
+
+FileRead readWholeFile(const QString &path, qint64 maxBytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = file.size();
+    if (size > maxBytes) return {ReadOutcome::tooLarge, {}};
+    // A file that grows meanwhile, a pipe or a device (whose size says nothing) is read no
+    // further than one byte past the cap.
+    constexpr qint64 chunk = qint64(1) << 20;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size + 1));
+    while (true) {
+        const qsizetype before = bytes.size();
+        const qint64 wanted = std::min(chunk, maxBytes + 1 - before);
+        bytes.resize(before + qsizetype(wanted));
+        const qint64 got = file.read(bytes.data() + before, wanted);
+        if (got < 0) return {};
+        bytes.resize(before + qsizetype(got));
+        if (bytes.size() > maxBytes) return {ReadOutcome::tooLarge, {}};
+        if (got == 0) break;
+    }
+    return {ReadOutcome::read, std::move(bytes)};
 }
 
 bool replaceFile(const QString &path, const QByteArray &bytes) {
@@ -34,27 +58,45 @@ bool replaceFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
+QCoro::Task<QByteArray> readFileBytes(QString path, qint64 maxBytes) {
+    QFuture<FileRead> reading = QtConcurrent::run(readWholeFile, std::move(path), maxBytes);
+    FileRead read = co_await reading;
+    switch (read.outcome) {
+    case ReadOutcome::read:
+        break;
+    case ReadOutcome::tooLarge:
+        throw FileError(u"Plik jest za duży."_s);
+    case ReadOutcome::failed:
+        throw FileError(u"Nie udało się odczytać pliku."_s);
+    }
+    co_return std::move(read.bytes);
+}
+
 QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions,
-                                                     UiHost::FileKind kind) {
+                                                     UiHost::FileKind kind, qint64 maxBytes) {
     UiHost *host = ctx.host();
     if (!host || !ctx.mounted()) co_return std::nullopt;
     const std::optional<QString> path = co_await host->pickFile(std::move(extensions), kind);
     if (!path) co_return std::nullopt;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readWholeFile, *path);
-    std::optional<QByteArray> bytes = co_await reading;
-    if (!bytes) throw FileError(u"Nie udało się odczytać pliku."_s);
-    co_return bytes;
+    co_return co_await readFileBytes(*path, maxBytes);
 }
 
 QCoro::Task<bool> saveFileBytes(ScreenContext ctx, QString fileName, QByteArray bytes) {
+    const std::optional<QString> path =
+        co_await saveFileBytesAs(std::move(ctx), std::move(fileName), std::move(bytes));
+    co_return path.has_value();
+}
+
+QCoro::Task<std::optional<QString>> saveFileBytesAs(ScreenContext ctx, QString fileName,
+                                                    QByteArray bytes) {
     UiHost *host = ctx.host();
-    if (!host || !ctx.mounted()) co_return false;
+    if (!host || !ctx.mounted()) co_return std::nullopt;
     const std::optional<QString> path = co_await host->saveFile(std::move(fileName));
-    if (!path) co_return false;
-    QFuture<bool> writing = QtConcurrent::run(replaceFile, *path, bytes);
+    if (!path) co_return std::nullopt;
+    QFuture<bool> writing = QtConcurrent::run(replaceFile, *path, std::move(bytes));
     const bool written = co_await writing;
     if (!written) throw FileError(u"Nie udało się zapisać pliku."_s);
-    co_return true;
+    co_return path;
 }
 
 QCoro::Task<bool> confirmDialog(ScreenContext ctx, QString title) {

@@ -18,19 +18,38 @@ public:
     using FormatError::FormatError;
 };
 
+namespace files {
+
+// The largest file read whole. A backup of 10,000 accounts is about 3 MB; a photo of a
+// screen is rarely over 50 MB. Anything larger was picked by mistake and would only exhaust
+// memory.
+inline constexpr qint64 maxPackageBytes = qint64(64) * 1024 * 1024;
+inline constexpr qint64 maxImageBytes = qint64(256) * 1024 * 1024;
+
+} // namespace files
+
+// All of the file at `path`, read on a worker. Throws FileError "Plik jest za duży." for a
+// file of more than `maxBytes` (refused by its size, before anything is read) and "Nie udało
+// się odczytać pliku." when it cannot be read.
+QCoro::Task<QByteArray> readFileBytes(QString path, qint64 maxBytes);
+
 // Lets the user choose one file in the system's open dialog and returns all of its content;
 // none when the dialog was cancelled. With `extensions` (without the dot) only such files are
-// listed; `kind` names what is chosen in the dialog's title. Throws FileError "Nie udało się
-// odczytać pliku." when the file cannot be read.
-QCoro::Task<std::optional<QByteArray>>
-pickFileBytes(ScreenContext ctx, QStringList extensions = {},
-              UiHost::FileKind kind = UiHost::FileKind::file);
+// listed; `kind` names what is chosen in the dialog's title. Throws readFileBytes' FileErrors.
+QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions = {},
+                                                     UiHost::FileKind kind = UiHost::FileKind::file,
+                                                     qint64 maxBytes = files::maxPackageBytes);
 
 // Lets the user choose where to save `bytes` in the system's save dialog, suggesting
 // `fileName`; false when the dialog was cancelled. An existing file is replaced as a whole
 // and at once: a write that fails leaves it as it was. Throws FileError "Nie udało się
 // zapisać pliku." when the file cannot be written.
 QCoro::Task<bool> saveFileBytes(ScreenContext ctx, QString fileName, QByteArray bytes);
+
+// As saveFileBytes, answering the path written (none when cancelled), for a caller that
+// checks the file afterwards.
+QCoro::Task<std::optional<QString>> saveFileBytesAs(ScreenContext ctx, QString fileName,
+                                                    QByteArray bytes);
 
 // Asks before accounts are shown or saved for another device: "Dalej" answers yes; "Anuluj",
 // a click outside and Escape answer no.

@@ -25,21 +25,29 @@ Page {
 
     signal backRequested()
 
-    // Scrolls the column so that `item`, one of its descendants, is in view.
-    function reveal(item: Item): void {
-        let inside = item
-        while (inside && inside !== column)
-            inside = inside.parent
-        if (!inside)
-            return
-        const area = item.mapToItem(flick.contentItem, 0, 0, item.width, item.height)
-        const margin = 8
-        let top = flick.contentY
-        if (area.y - margin < top)
-            top = area.y - margin
-        else if (area.y + area.height + margin > top + flick.height)
-            top = area.y + area.height + margin - flick.height
-        flick.contentY = Math.max(0, Math.min(top, flick.contentHeight - flick.height))
+    // Scrolls the column until `area` (in `item`'s coordinates) is in view, with a margin.
+    function reveal(item: Item, area: rect): void {
+        const top = item.mapToItem(flick.contentItem, area.x, area.y).y - 16
+        const bottom = top + area.height + 32
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(flick.contentHeight - flick.height, bottom - flick.height)
+    }
+
+    // What Tab reaches in the column comes into view; of one taller than the view, its top.
+    Connections {
+        target: page.Window.window
+        enabled: page.visible
+        function onActiveFocusItemChanged() {
+            const item = page.Window.activeFocusItem
+            let inside = item
+            while (inside && inside !== column)
+                inside = inside.parent
+            if (!inside)
+                return
+            page.reveal(item, Qt.rect(0, 0, item.width, Math.min(item.height, flick.height - 32)))
+        }
     }
 
     // The stack has parented the page by the time it completes.
@@ -50,15 +58,6 @@ Page {
 
     background: Rectangle {
         color: Theme.surface
-    }
-
-    // What the keyboard moves to (Tab on a long page) comes into view.
-    Connections {
-        target: page.Window.window
-        enabled: page.visible
-        function onActiveFocusItemChanged(): void {
-            page.reveal(page.Window.activeFocusItem)
-        }
     }
 
     header: ToolBar {

@@ -1,6 +1,7 @@
 #include "add/add_account_flows.h"
 #include "add_fixture.h"
 #include "core/otp_auth_uri.h"
+#include "framework/file_helpers.h"
 #include "support/qr_images.h"
 
 #include <QTest>
@@ -117,6 +118,32 @@ private Q_SLOTS:
         QCOMPARE(f.notices(), notices);
         QVERIFY(f.repository.accounts().isEmpty());
         QVERIFY(f.store.entries.isEmpty());
+    }
+
+    // Images may be larger than other files; the larger files are sparse.
+    void imageSizeCap_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("over 64 MiB") << quenvo::files::maxPackageBytes + 1
+                                     << u"Nie znaleziono kodu QR na obrazie."_s << true;
+        QTest::newRow("over 256 MiB")
+            << quenvo::files::maxImageBytes + 1 << u"Plik jest za duży."_s << false;
+    }
+    void imageSizeCap() {
+        QFETCH(qint64, size);
+        QFETCH(QString, notice);
+        QFETCH(bool, decoded);
+        AddFixture f;
+        f.host.answers.push_back(choice(Choice::image));
+        const QString path = f.file(u"shot.png"_s, {});
+        QVERIFY(QFile(path).resize(size));
+        f.host.files.push_back(path);
+        bool decoding = false;
+        runTask(showAddAccountOptions(f.context(), f.repository, [&](bool) { decoding = true; }));
+        QCOMPARE(decoding, decoded);
+        QCOMPARE(f.notices(), QStringList{notice});
+        QVERIFY(f.repository.accounts().isEmpty());
     }
 
     void pasteLink_data() {

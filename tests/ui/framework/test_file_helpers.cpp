@@ -69,6 +69,40 @@ private Q_SLOTS:
                  u"Nie udało się odczytać pliku."_s);
     }
 
+    // The cap is checked from the size before a byte is read: the large files are sparse.
+    void pickRefusesLargeFiles_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("error");
+        const QString tooLarge = u"Plik jest za duży."_s;
+        QTest::newRow("at the cap") << qint64(10) << qint64(10) << QString();
+        QTest::newRow("a byte over the cap") << qint64(11) << qint64(10) << tooLarge;
+        QTest::newRow("a byte over 64 MiB")
+            << quenvo::files::maxPackageBytes + 1 << quenvo::files::maxPackageBytes << tooLarge;
+        QTest::newRow("a byte over 256 MiB")
+            << quenvo::files::maxImageBytes + 1 << quenvo::files::maxImageBytes << tooLarge;
+    }
+    void pickRefusesLargeFiles() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, cap);
+        QFETCH(QString, error);
+        AddFixture f;
+        const QString path = f.file(u"chosen"_s, {});
+        QVERIFY(QFile(path).resize(size));
+        f.host.files.push_back(path);
+        QCOMPARE(fileErrorOf(quenvo::pickFileBytes(f.context(), {}, FileKind::file, cap)), error);
+        QCOMPARE(quenvo::files::maxPackageBytes, qint64(64) << 20);
+        QCOMPARE(quenvo::files::maxImageBytes, qint64(256) << 20);
+    }
+
+    // A device reports no size; it is read no further than a byte past the cap.
+    void pickStopsReadingAtTheCap() {
+        AddFixture f;
+        f.host.files = {u"/dev/zero"_s};
+        QCOMPARE(fileErrorOf(quenvo::pickFileBytes(f.context(), {}, FileKind::file, 4096)),
+                 u"Plik jest za duży."_s);
+    }
+
     void saveReplacesWholeFile() {
         AddFixture f;
         const QString path = f.file(u"konta.quenvoauth"_s, QByteArray(4096, 'x'));

@@ -1,6 +1,7 @@
 #include "framework/ui_setup.h"
 #include "screen_fixture.h"
 #include "screen_harness.h"
+#include "security/verification_prompt.h"
 #include "view_helpers.h"
 #include "widgets/pin_pad_state.h"
 
@@ -222,6 +223,49 @@ private Q_SLOTS:
         click(window(), item(u"confirmButton"_s));
         QTRY_COMPARE(services.lockService->state(), AppLockState::needsSetup);
         QVERIFY(services.store.entries.isEmpty());
+    }
+
+    // Over the lock screen, as the shell shows it: the reason, what to do, the reader's latest
+    // request and "Anuluj". A click beside it leaves it; its button, Escape and the end of the
+    // verification close it.
+    void fingerprintDialog_data() {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("Anuluj") << u"button"_s;
+        QTest::newRow("Escape") << u"escape"_s;
+        QTest::newRow("the verification ends") << u"end"_s;
+    }
+    void fingerprintDialog() {
+        QFETCH(QString, closing);
+        start(Start::locked);
+        _harness->show(Component::lockScreen);
+        quenvo::VerificationPrompt prompt(u"Odblokuj Quenvo Auth"_s);
+        auto answer = std::make_shared<quenvo::test::Kept<std::optional<QVariant>>>();
+        const quenvo::ScreenContext context(window(), _harness->host());
+        const QCoro::Task<> flow = quenvo::test::keep(
+            quenvo::showDialog(context, Component::fingerprintDialog,
+                               {{u"prompt"_s, object(&prompt)}}, /*dismissible=*/false),
+            answer);
+        QTRY_VERIFY(_harness->host()
+                        ->findChild<QObject *>(u"fingerprintDialog"_s)
+                        ->property("opened")
+                        .toBool());
+        QCOMPARE(text(window(), u"dialogTitle"_s), u"Odblokuj Quenvo Auth"_s);
+        QCOMPARE(text(window(), u"fingerprintInstruction"_s), u"Przyłóż palec do czytnika"_s);
+        QCOMPARE(text(window(), u"fingerprintMessage"_s), QString());
+        QCOMPARE(quenvo::test::accessibleName(item(u"cancelButton"_s)), u"Anuluj"_s);
+        prompt.report(quenvo::platform::UserVerificationPrompt::retryScan);
+        QCOMPARE(text(window(), u"fingerprintMessage"_s), u"Przesuń palec jeszcze raz"_s);
+
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QVERIFY(!answer->done);
+
+        if (closing == u"button"_s) click(window(), item(u"cancelButton"_s));
+        if (closing == u"escape"_s) QTest::keyClick(window(), Qt::Key_Escape);
+        if (closing == u"end"_s) prompt.end();
+        QTRY_VERIFY(answer->done);
+        QCOMPARE(*answer->value, std::nullopt);
+        QTRY_VERIFY(!item(u"fingerprintInstruction"_s));
     }
 
     void setupScreen() {

@@ -1,5 +1,6 @@
 // Shows the screens over an in-memory store, for looking at them one at a time:
-//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add] [--dark]
+//   quenvo_screen_preview [lock|setup|change|pad|accounts|accounts-empty|settings|add|legal]
+//   [--dark]
 // ("add" runs the add-account flows over an empty account list; each button press starts one),
 // or renders every screen in light and dark into PNG files:
 //   quenvo_screen_preview --screenshots <folder> [--only <scene name start>]
@@ -10,6 +11,9 @@
 #include "data/secure_key_value_store.h"
 #include "framework/ui_setup.h"
 #include "screen_harness.h"
+#include "security/verification_prompt.h"
+#include "settings/backup_flows.h"
+#include "settings/password_dialog_state.h"
 #include "transfer/transfer_send_screen_state.h"
 #include "widgets/pin_pad_state.h"
 
@@ -269,6 +273,13 @@ void fillHome(const QString &home) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + u"/.config"_s));
 }
 
+// A screen that works with the services of an unlocked application.
+QQuickItem *showUnlocked(ScreenHarness &harness, SceneServices &services, Component page,
+                         const QVariantMap &properties = {}) {
+    services.start(harness, Start::unlocked);
+    return harness.show(page, properties);
+}
+
 bool stackSettled(ScreenHarness &harness) {
     auto *stack = qvariant_cast<QObject *>(harness.window()->property("stack"));
     return waitUntil([&] { return !stack->property("busy").toBool(); });
@@ -302,6 +313,37 @@ private:
     ScreenHarness &_harness;
     quenvo::AccountRepository &_repository;
 };
+
+// The fingerprint dialog over the lock screen, as the shell shows it while the reader waits;
+// `request` is what the reader last asked for.
+bool fingerprintDialogShown(ScreenHarness &harness, SceneServices &services,
+                            std::optional<quenvo::platform::UserVerificationPrompt> request) {
+    services.start(harness, Start::locked, true);
+    services->biometrics.verifies = false;
+    harness.show(Component::lockScreen);
+    // Lives as long as the scene's window.
+    auto *prompt = new quenvo::VerificationPrompt(u"Odblokuj Quenvo Auth"_s, harness.window());
+    prompt->report(quenvo::platform::UserVerificationPrompt::placeFinger);
+    if (request) prompt->report(*request);
+    const quenvo::ScreenContext context(harness.window(), harness.host());
+    [[maybe_unused]] auto flow = quenvo::showDialog(context, Component::fingerprintDialog,
+                                                    {{u"prompt"_s, object(prompt)}}, false);
+    return popupOpened(harness, u"fingerprintDialog"_s);
+}
+
+// The backup password dialog over the pad with `typed` in its fields, over a state that lives
+// as long as the window; null when it did not open.
+quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool confirm,
+                                                const QString &typed, const QString &repeat) {
+    harness.showPad();
+    auto *state = new quenvo::PasswordDialogState(confirm, harness.window());
+    const quenvo::ScreenContext context(harness.window(), harness.host());
+    [[maybe_unused]] auto asking = state->ask(context);
+    if (!popupOpened(harness, u"passwordDialog"_s)) return nullptr;
+    findInWindow(harness.window(), u"passwordFieldInput"_s)->setProperty("text", typed);
+    if (confirm) findInWindow(harness.window(), u"repeatFieldInput"_s)->setProperty("text", repeat);
+    return state;
+}
 
 // The transfer send screen over the sample accounts.
 quenvo::TransferSendScreenState *showTransferSend(ScreenHarness &harness, SceneServices &services,
@@ -389,6 +431,15 @@ QList<Scene> scenes() {
                  auto *dialog = harness.host()->findChild<QObject *>(u"confirmDialog"_s);
                  return dialog && dialog->property("opened").toBool();
              });
+         }},
+        {u"lock-fingerprint"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return fingerprintDialogShown(harness, services, std::nullopt);
+         }},
+        {u"lock-fingerprint-retry"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return fingerprintDialogShown(
+                 harness, services, quenvo::platform::UserVerificationPrompt::removeAndRetry);
          }},
         {u"setup"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -645,6 +696,94 @@ QList<Scene> scenes() {
                         !harness.host()->findChild<QObject *>(u"confirmDialog"_s);
              });
          }},
+        {u"legal"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::legalScreen);
+             return stackSettled(harness);
+         }},
+        {u"legal-selected"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::legalScreen);
+             // Chosen with the keyboard, which shows where it is.
+             QQuickItem *text = findInWindow(harness.window(), u"publisherRowSubtitle"_s);
+             text->forceActiveFocus(Qt::TabFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 18), Q_ARG(int, 52));
+             return stackSettled(harness);
+         }},
+        {u"privacy"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::privacyPolicyScreen);
+             return stackSettled(harness);
+         }},
+        {u"privacy-copied"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             QQuickItem *screen = showUnlocked(harness, services, Component::privacyPolicyScreen);
+             // Part of it selected across two sections.
+             QQuickItem *text = findInWindow(harness.window(), u"policyText"_s);
+             text->forceActiveFocus(Qt::MouseFocusReason);
+             QMetaObject::invokeMethod(text, "select", Q_ARG(int, 700), Q_ARG(int, 1100));
+             QMetaObject::invokeMethod(screenState(screen), "copyAddress");
+             return stackSettled(harness) && harness.host()->noticeVisible();
+         }},
+        {u"licences"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::licencesScreen);
+             return stackSettled(harness);
+         }},
+        {u"licence-text"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showUnlocked(harness, services, Component::licenceTextScreen,
+                          {{u"title"_s, u"OpenSSL"_s},
+                           {u"licence"_s, u"Apache License 2.0"_s},
+                           {u"file"_s, u"openssl.txt"_s}});
+             return stackSettled(harness);
+         }},
+        {u"password-export"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne"_s) != nullptr;
+         }},
+        {u"password-import"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             return showPasswordDialog(harness, false, u"tajne hasło 1"_s, {}) != nullptr;
+         }},
+        {u"password-error"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 2"_s);
+             return state->error() == u"Hasła się różnią."_s;
+         }},
+        {u"password-busy"_s,
+         [](ScreenHarness &harness, auto &, SilentOwner &) {
+             quenvo::PasswordDialogState *state =
+                 showPasswordDialog(harness, true, u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             if (!state) return false;
+             state->submit(u"tajne hasło 1"_s, u"tajne hasło 1"_s);
+             state->setProgress(u"Szyfrowanie kopii…"_s);
+             // The spinner's arc starts as a dot.
+             const QDeadlineTimer arcDrawn(300);
+             waitUntil([&] { return arcDrawn.hasExpired(); });
+             return state->busy();
+         }},
+        {u"password-saving"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             // The export's save dialog over its busy password dialog.
+             services.start(harness, Start::unlocked);
+             services->loadAccounts();
+             quenvo::test::addSampleAccounts(*services);
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow = quenvo::exportBackup(context, services->repository);
+             if (!popupOpened(harness, u"passwordDialog"_s)) return false;
+             findInWindow(harness.window(), u"passwordFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             findInWindow(harness.window(), u"repeatFieldInput"_s)
+                 ->setProperty("text", u"tajne hasło 1"_s);
+             QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"passwordDialog"_s),
+                                       "submit");
+             return fileDialogShown(harness);
+         }},
         {u"transfer-select"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
              showTransferSend(harness, services);
@@ -723,6 +862,7 @@ QList<Scene> scenes() {
 // The popups and the screens on the shared page, also in a narrow and in a wide window.
 const QStringList sizedScenes{u"lock"_s,
                               u"lock-forgot-dialog"_s,
+                              u"lock-fingerprint-retry"_s,
                               u"setup"_s,
                               u"setup-biometric-dialog"_s,
                               u"change"_s,
@@ -738,6 +878,12 @@ const QStringList sizedScenes{u"lock"_s,
                               u"settings"_s,
                               u"settings-autolock-dialog"_s,
                               u"settings-wipe-dialog"_s,
+                              u"legal"_s,
+                              u"privacy"_s,
+                              u"licences"_s,
+                              u"password-export"_s,
+                              u"password-busy"_s,
+                              u"password-saving"_s,
                               u"transfer-select"_s,
                               u"transfer-result-frames"_s};
 
@@ -790,7 +936,8 @@ int main(int argc, char *argv[]) {
 
     QCommandLineParser parser;
     parser.addPositionalArgument(
-        u"screen"_s, u"lock, setup, change, pad, accounts, accounts-empty, settings or add"_s);
+        u"screen"_s,
+        u"lock, setup, change, pad, accounts, accounts-empty, settings, add or legal"_s);
     const QCommandLineOption dark(u"dark"_s, u"Dark colours"_s);
     const QCommandLineOption shots(u"screenshots"_s, u"Render every screen into <folder>"_s,
                                    u"folder"_s);
@@ -812,6 +959,10 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(dark)) harness.theme()->setDark(true);
     if (screen == u"pad"_s) {
         harness.showPad({{u"owner"_s, object(&owner)}});
+        return QGuiApplication::exec();
+    }
+    if (screen == u"legal"_s) {
+        showUnlocked(harness, services, Component::legalScreen);
         return QGuiApplication::exec();
     }
     if (screen.startsWith(u"accounts"_s)) {

@@ -1,0 +1,4 @@
+int inner();
+int main() {
+    return inner() - 1;
+}

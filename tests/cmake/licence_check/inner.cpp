@@ -1,0 +1,3 @@
+int inner() {
+    return 1;
+}
