@@ -27,6 +27,14 @@ OUTPUT_START = 'Output:\n' + '-' * 58 + '\n'
 OUTPUT_END = '<end of output>\n'
 
 
+def search(secret):
+    """What finds `secret` in a line. A secret of digits only (a PIN) counts only where no digit
+    stands beside it: Qt's traces print counts such as "total bytes so far 2468100"."""
+    if secret.isdigit():
+        return re.compile(r'(?<!\d)' + re.escape(secret) + r'(?!\d)').search
+    return lambda text: secret in text
+
+
 def outputs(log):
     """(test name, its output) for every test in a LastTest.log that ran, in the order they
     ended."""
@@ -63,6 +71,7 @@ def main():
         print(f'scan: {path} is not the log of a finished run', file=sys.stderr)
         return 1
 
+    searches = [(secret, search(secret)) for secret in secrets]
     excluded = re.compile(args.exclude)
     tests = checked = 0
     leaks = []
@@ -75,7 +84,7 @@ def main():
                 continue
             text = ADDRESS.sub('0x', LOGGED.sub('', line))
             checked += 1
-            leaks += [(secret, name, line) for secret in secrets if secret in text]
+            leaks += [(secret, name, line) for secret, found in searches if found(text)]
 
     for secret, name, line in leaks:
         print(f'{name} logged the secret {secret!r}: {line}', file=sys.stderr)

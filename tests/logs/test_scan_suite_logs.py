@@ -61,6 +61,16 @@ class ScanSuiteLogs(unittest.TestCase):
         status, report = self.scan(section(1, 'test_a', 'qt.core: PIN 246810\n'))
         self.assertEqual(status, 1, report)
 
+    def test_a_pin_inside_a_longer_number_is_not_the_pin(self):
+        status, report = self.scan(section(
+            1, 'test_a', 'qt.scenegraph.text: 320 bytes; total bytes so far 2468100\n'
+                         'qt.core: 1246810 items\n'))
+        self.assertEqual(status, 0, report)
+        for output in ('qt.core: pin=246810;\n', 'qt.core: 246810\n', 'qt.core: PIN:246810x\n'):
+            with self.subTest(output=output):
+                status, report = self.scan(section(1, 'test_a', output))
+                self.assertEqual(status, 1, report)
+
     def test_refuses_a_log_that_is_missing_cut_short_or_empty(self):
         for sections, finished in (((section(1, 'test_a', 'x\n'),), False), ((), True)):
             with self.subTest(finished=finished):

@@ -67,7 +67,6 @@ ScreenPage {
         objectName: "receiveRow"
         iconName: "download"
         title: "Odbierz konta z innego urządzenia"
-        enabled: settingsState.receiveEnabled
         onClicked: settingsState.receiveClicked()
     }
     SettingsRow {

@@ -81,11 +81,7 @@ QString SettingsScreenState::autoLockText() const {
 }
 
 bool SettingsScreenState::sendEnabled() const {
-    return transferSendPage && _hasAccounts();
-}
-
-bool SettingsScreenState::receiveEnabled() const {
-    return transferReceivePage.has_value();
+    return _hasAccounts();
 }
 
 bool SettingsScreenState::exportEnabled() const {
@@ -133,11 +129,11 @@ void SettingsScreenState::changePinClicked() {
 }
 
 void SettingsScreenState::sendClicked() {
-    if (transferSendPage && _hasAccounts()) startFlow(openPage(*transferSendPage));
+    if (sendEnabled()) startFlow(openPage(Component::transferSendScreen));
 }
 
 void SettingsScreenState::receiveClicked() {
-    if (transferReceivePage) startFlow(openPage(*transferReceivePage));
+    startFlow(openPage(Component::transferReceiveScreen));
 }
 
 void SettingsScreenState::exportClicked() {

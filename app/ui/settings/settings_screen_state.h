@@ -31,7 +31,6 @@ class SettingsScreenState : public ScreenState {
     Q_PROPERTY(bool verifying READ verifying NOTIFY changed)
     Q_PROPERTY(QString autoLockText READ autoLockText NOTIFY changed)
     Q_PROPERTY(bool sendEnabled READ sendEnabled NOTIFY changed)
-    Q_PROPERTY(bool receiveEnabled READ receiveEnabled NOTIFY changed)
     Q_PROPERTY(bool exportEnabled READ exportEnabled NOTIFY changed)
     // Everything is being erased; a second wipe does not start.
     Q_PROPERTY(bool wiping READ wiping NOTIFY changed)
@@ -39,11 +38,6 @@ class SettingsScreenState : public ScreenState {
 public:
     // The delays the auto-lock dialog offers, in its order.
     static inline const QList<qint64> autoLockChoices{0, 60, 300};
-
-    // The transfer screens' pages; none while they are not built, which shows their rows
-    // disabled.
-    static constexpr std::optional<Component> transferSendPage = std::nullopt;
-    static constexpr std::optional<Component> transferReceivePage = std::nullopt;
 
     explicit SettingsScreenState(QObject *parent = nullptr);
     ~SettingsScreenState() override;
@@ -63,7 +57,6 @@ public:
     bool verifying() const { return _verifying; }
     QString autoLockText() const;
     bool sendEnabled() const;
-    bool receiveEnabled() const;
     bool exportEnabled() const;
     bool wiping() const { return _wiping; }
 

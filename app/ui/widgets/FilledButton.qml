@@ -11,6 +11,8 @@ Button {
 
     property color containerColor: Theme.primary
     property color contentColor: Theme.onPrimary
+    // A 1 px outline around the container, none while transparent (OutlinedButton).
+    property color outlineColor: "transparent"
     // A Material icon ligature shown before the label ("add").
     property string iconName
     // Work under way: a spinner takes the icon's place.
@@ -72,6 +74,8 @@ Button {
     background: Rectangle {
         radius: height / 2
         color: control.shownContainerColor
+        border.width: control.outlineColor.a > 0 ? 1 : 0
+        border.color: control.enabled ? control.outlineColor : control.faded(0.12)
 
         // Hover, keyboard focus and press tint the button in its label's colour.
         Rectangle {

@@ -22,6 +22,7 @@
 #include "support/qr_images.h"
 #include "support/run_task.h"
 #include "transfer/transfer_receive_screen_state.h"
+#include "transfer/transfer_send_screen_state.h"
 #include "widgets/pin_pad_state.h"
 
 #include <QClipboard>
@@ -40,6 +41,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 using quenvo::AppLockService;
@@ -387,6 +389,43 @@ void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *sta
                  const QString &code) {
     findInWindow(harness.window(), u"codeFieldInput"_s)->setProperty("text", code);
     state->importAccounts();
+}
+
+// The transfer send screen over the sample accounts.
+quenvo::TransferSendScreenState *showTransferSend(ScreenHarness &harness, SceneServices &services,
+                                                  bool oneAccount = false) {
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    unlocked.loadAccounts();
+    quenvo::test::addSampleAccounts(unlocked);
+    QQuickItem *screen = harness.show(Component::transferSendScreen);
+    auto *state = qvariant_cast<quenvo::TransferSendScreenState *>(screen->property("screenState"));
+    if (oneAccount)
+        for (const quenvo::OtpAccount &account : unlocked.repository.accounts().mid(1))
+            state->toggle(account.id());
+    return state;
+}
+
+// "Dalej" pressed; true once the confirmation is open.
+bool transferConfirmOpen(ScreenHarness &harness, quenvo::TransferSendScreenState *state) {
+    QMetaObject::invokeMethod(state, "continueClicked");
+    return popupOpened(harness, u"confirmDialog"_s);
+}
+
+// The confirmation answered; true once `done` holds and the dialog has gone.
+bool transferConfirmed(ScreenHarness &harness, quenvo::TransferSendScreenState *state,
+                       const std::function<bool()> &done) {
+    if (!transferConfirmOpen(harness, state)) return false;
+    QMetaObject::invokeMethod(harness.host()->findChild<QObject *>(u"confirmDialog"_s), "closeWith",
+                              Q_ARG(QVariant, QVariant(true)));
+    return waitUntil([&] {
+        return done() && !harness.host()->findChild<QObject *>(u"confirmDialog"_s) &&
+               stackSettled(harness);
+    });
+}
+
+QCoro::Task<QString> sealingHeld(quenvo::PendingResult gate) {
+    co_await gate;
+    throw std::runtime_error("the scene is over");
 }
 
 // What one screenshot shows; returns false when the screen did not get there.
@@ -904,6 +943,78 @@ QList<Scene> scenes() {
                                        "save");
              return findInWindow(harness.window(), u"nameError"_s) != nullptr;
          }},
+        {u"transfer-select"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showTransferSend(harness, services);
+             return stackSettled(harness);
+         }},
+        {u"transfer-select-some"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
+             const QList<quenvo::OtpAccount> accounts = services->repository.accounts();
+             state->toggle(accounts[1].id());
+             state->toggle(accounts[4].id());
+             if (!stackSettled(harness)) return false;
+             // The keyboard's focus ring on a row.
+             findInWindow(harness.window(), u"row_"_s + accounts[2].id())
+                 ->forceActiveFocus(Qt::TabFocusReason);
+             return true;
+         }},
+        {u"transfer-select-none"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
+             for (const quenvo::OtpAccount &account : services->repository.accounts())
+                 state->toggle(account.id());
+             return stackSettled(harness) && !state->canContinue();
+         }},
+        {u"transfer-confirm"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             return transferConfirmOpen(harness, showTransferSend(harness, services));
+         }},
+        {u"transfer-sealing"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
+             // Sealing that ends only after the shot, with the screen gone by then.
+             state->setSealer(
+                 [](const QList<quenvo::OtpAccount> &, const QString &, const quenvo::Clock &) {
+                     quenvo::PendingResult gate;
+                     QTimer::singleShot(1500, QCoreApplication::instance(),
+                                        [gate]() mutable { gate.finish(std::nullopt); });
+                     return sealingHeld(gate);
+                 });
+             if (!transferConfirmed(harness, state, [&] { return state->busy(); })) return false;
+             // The spinner's arc starts as a dot.
+             const QDeadlineTimer arcDrawn(300);
+             waitUntil([&] { return arcDrawn.hasExpired(); });
+             return state->busy();
+         }},
+        {u"transfer-failed"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
+             quenvo::PendingResult gate;
+             gate.finish(std::nullopt);
+             state->setSealer([gate](const QList<quenvo::OtpAccount> &, const QString &,
+                                     const quenvo::Clock &) { return sealingHeld(gate); });
+             return transferConfirmed(harness, state,
+                                      [&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"transfer-result"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services, true);
+             return transferConfirmed(harness, state, [&] { return state->showingResult(); }) &&
+                    state->frameCount() == 1;
+         }},
+        {u"transfer-result-frames"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             quenvo::TransferSendScreenState *state = showTransferSend(harness, services);
+             if (!transferConfirmed(harness, state, [&] { return state->showingResult(); }))
+                 return false;
+             // The code selected, as for copying.
+             QQuickItem *code = findInWindow(harness.window(), u"codeText"_s);
+             code->forceActiveFocus(Qt::TabFocusReason);
+             QMetaObject::invokeMethod(code, "selectAll");
+             return state->frameCount() > 1;
+         }},
     };
 }
 
@@ -937,7 +1048,9 @@ const QStringList sizedScenes{u"lock"_s,
                               u"password-saving"_s,
                               u"receive"_s,
                               u"receive-code"_s,
-                              u"receive-error"_s};
+                              u"receive-error"_s,
+                              u"transfer-select"_s,
+                              u"transfer-result-frames"_s};
 
 int screenshots(const QString &folder, const QString &only) {
     QDir().mkpath(folder);

@@ -403,6 +403,8 @@ private Q_SLOTS:
         QTest::addColumn<Component>("page");
         QTest::newRow("Zmień PIN") << u"changePinClicked"_s << Component::changePinScreen;
         QTest::newRow("Informacje prawne") << u"legalClicked"_s << Component::legalScreen;
+        QTest::newRow("Wyślij konta") << u"sendClicked"_s << Component::transferSendScreen;
+        QTest::newRow("Odbierz konta") << u"receiveClicked"_s << Component::transferReceiveScreen;
     }
     void rowsOpenPages() {
         QFETCH(QString, row);
@@ -428,13 +430,13 @@ private Q_SLOTS:
         settle();
     }
 
-    void transferRowsOpenNothingYet() {
-        SettingsFixture f(threeAccounts());
+    void sendingWithoutAccountsOpensNothing() {
+        SettingsFixture f;
         auto screen = f.open<SettingsScreenState>();
         screen->sendClicked();
-        screen->receiveClicked();
         settle();
         QVERIFY(f.host.requests.isEmpty());
+        QVERIFY(!screen->sendEnabled());
     }
 
     void backClosesTheScreen() {

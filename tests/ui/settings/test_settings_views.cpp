@@ -154,8 +154,8 @@ private Q_SLOTS:
         QCOMPARE(role(item(u"privacyRow"_s)), QAccessible::StaticText);
         QCOMPARE(role(item(u"changePinRow"_s)), QAccessible::ListItem);
 
-        // With no accounts and no transfer screens yet.
-        const QStringList disabled{u"sendRow"_s, u"receiveRow"_s, u"exportRow"_s};
+        // With no accounts, nothing to send or export.
+        const QStringList disabled{u"sendRow"_s, u"exportRow"_s};
         for (const Row &row : rows) {
             if (row.name == u"privacyRow"_s) continue;
             QCOMPARE(item(row.name)->isEnabled(), !disabled.contains(row.name));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         // An account enables the export as soon as it is added.
         quenvo::test::runTask(_f->repository.add(quenvo::test::sampleAccount(u"GitHub"_s)));
         QVERIFY(item(u"exportRow"_s)->isEnabled());
-        QVERIFY(!item(u"sendRow"_s)->isEnabled());
+        QVERIFY(item(u"sendRow"_s)->isEnabled());
     }
 
     void withoutUserVerification() {
