@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDir>
 #include <QProcess>
 #include <QtDebug>
 
@@ -53,7 +54,13 @@ QString QrDecoderProcess::helperPath() {
 #else
     const QString name = u"quenvo_qr_decoder"_s;
 #endif
-    return QCoreApplication::applicationDirPath() + u'/' + name;
+    const QDir executableFolder(QCoreApplication::applicationDirPath());
+#ifdef QUENVO_INSTALLED_HELPER_DIR
+    if (!executableFolder.exists(name))
+        return QDir::cleanPath(
+            executableFolder.filePath(QStringLiteral(QUENVO_INSTALLED_HELPER_DIR) + u'/' + name));
+#endif
+    return executableFolder.filePath(name);
 }
 
 void QrDecoderProcess::setHelperPath(const QString &path) {

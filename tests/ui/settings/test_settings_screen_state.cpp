@@ -251,19 +251,17 @@ private Q_SLOTS:
         auto screen = f.open<SettingsScreenState>();
         QVERIFY(!screen->exportEnabled());
         QVERIFY(!screen->sendEnabled());
-        // Not built yet: shown disabled whatever the list holds.
-        QVERIFY(!screen->receiveEnabled());
 
         QSignalSpy redrawn(screen.get(), &SettingsScreenState::changed);
         runTask(f.repository.add(quenvo::test::sampleAccount(u"GitHub"_s)));
         QVERIFY(!redrawn.isEmpty());
         QVERIFY(screen->exportEnabled());
-        QVERIFY(!screen->sendEnabled());
-        QVERIFY(!screen->receiveEnabled());
+        QVERIFY(screen->sendEnabled());
 
         // A list that is not loaded has nothing to export.
         f.repository.unload();
         QVERIFY(!screen->exportEnabled());
+        QVERIFY(!screen->sendEnabled());
     }
 
     void followsTheLockService() {

@@ -200,8 +200,8 @@ private Q_SLOTS:
         window()->resize(400, 480);
         showSettings({quenvo::test::sampleAccount(u"GitHub"_s)});
         const QStringList order{u"biometricRow"_s, u"autoLockRow"_s, u"changePinRow"_s,
-                                u"exportRow"_s,    u"importRow"_s,   u"wipeRow"_s,
-                                u"legalRow"_s};
+                                u"sendRow"_s,      u"receiveRow"_s,  u"exportRow"_s,
+                                u"importRow"_s,    u"wipeRow"_s,     u"legalRow"_s};
         QTest::keyClick(window(), Qt::Key_Tab);
         if (focused() == item(u"backButton"_s)) QTest::keyClick(window(), Qt::Key_Tab);
         for (const QString &name : order) {

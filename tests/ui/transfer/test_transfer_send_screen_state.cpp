@@ -366,6 +366,8 @@ private Q_SLOTS:
         host.answers.push_back(QVariant(true));
         TransferSendScreenState sending;
         sending.attach(*services.services, host);
+        // The first reading is the one sealing makes.
+        *readings = 0;
         runTask(sending.generate());
         QVERIFY(sending.showingResult());
         QVERIFY(sending.validUntil().has_value());
