@@ -328,9 +328,11 @@ MigrationPayload migration::decodePayload(QByteArrayView message) {
         refuse();
     for (const Parameters &parameters : entries) {
         const auto [issuer, name] = issuerAndName(parameters);
-        if (parameters.secret.isEmpty())
-            refuse(u"Konto „"_s + text::isolated(shownAs(issuer, name)) +
-                   u"” w eksporcie nie ma klucza."_s);
+        if (parameters.secret.isEmpty()) {
+            const QString shown = shownAs(issuer, name);
+            if (shown.isEmpty()) refuse(u"Jedno z kont w eksporcie nie ma klucza."_s);
+            refuse(u"Konto „"_s + text::isolated(shown) + u"” w eksporcie nie ma klucza."_s);
+        }
         std::variant<OtpAccount, QString> account = accountOf(parameters, issuer, name);
         if (auto *made = std::get_if<OtpAccount>(&account))
             payload.entries.accounts.append(std::move(*made));

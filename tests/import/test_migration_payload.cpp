@@ -209,6 +209,9 @@ private Q_SLOTS:
         QTest::newRow("empty secret")
             << fixture::link(QList{entry(u"Bank"_s, u"jan"_s, QByteArray())})
             << u"Konto „\u2068Bank (jan)\u2069” w eksporcie nie ma klucza."_s;
+        QTest::newRow("empty secret, no names")
+            << fixture::link(QList{entry(QString(), QString(), QByteArray())})
+            << u"Jedno z kont w eksporcie nie ma klucza."_s;
         QTest::newRow("not base64") << u"otpauth-migration://offline?data=ab*cd"_s << damaged;
         QTest::newRow("broken escape") << u"otpauth-migration://offline?data=ab%zz"_s << damaged;
         QTest::newRow("no data") << u"otpauth-migration://offline?x=1"_s
