@@ -22,6 +22,8 @@ ACCOUNTS = "Nie masz jeszcze kont"
 
 
 def varint(value):
+    # Negative int32 values travel sign-extended to 64 bits.
+    value &= (1 << 64) - 1
     out = b""
     while True:
         low, value = value & 0x7F, value >> 7
