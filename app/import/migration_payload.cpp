@@ -62,6 +62,16 @@ public:
         return {field, static_cast<WireType>(type)};
     }
 
+    // A field's value of the type the format gives it; another type is damage.
+    quint64 varintOf(WireType type) {
+        if (type != WireType::varint) refuse();
+        return varint();
+    }
+    QByteArrayView bytesOf(WireType type) {
+        if (type != WireType::bytes) refuse();
+        return bytes();
+    }
+
     void skip(WireType type) {
         switch (type) {
         case WireType::varint:
@@ -84,10 +94,6 @@ private:
     QByteArrayView _data;
     qsizetype _position = 0;
 };
-
-void expect(WireType actual, WireType wanted) {
-    if (actual != wanted) refuse();
-}
 
 QString utf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -118,32 +124,25 @@ Parameters readParameters(QByteArrayView message) {
         const auto [field, type] = reader.tag();
         switch (field) {
         case 1:
-            expect(type, WireType::bytes);
-            parameters.secret = reader.bytes().toByteArray();
+            parameters.secret = reader.bytesOf(type).toByteArray();
             break;
         case 2:
-            expect(type, WireType::bytes);
-            parameters.name = utf8(reader.bytes());
+            parameters.name = utf8(reader.bytesOf(type));
             break;
         case 3:
-            expect(type, WireType::bytes);
-            parameters.issuer = utf8(reader.bytes());
+            parameters.issuer = utf8(reader.bytesOf(type));
             break;
         case 4:
-            expect(type, WireType::varint);
-            parameters.algorithm = reader.varint();
+            parameters.algorithm = reader.varintOf(type);
             break;
         case 5:
-            expect(type, WireType::varint);
-            parameters.digits = reader.varint();
+            parameters.digits = reader.varintOf(type);
             break;
         case 6:
-            expect(type, WireType::varint);
-            parameters.type = reader.varint();
+            parameters.type = reader.varintOf(type);
             break;
         case 7:
-            expect(type, WireType::varint);
-            parameters.counter = static_cast<qint64>(reader.varint());
+            parameters.counter = static_cast<qint64>(reader.varintOf(type));
             break;
         default:
             reader.skip(type);
@@ -299,24 +298,20 @@ MigrationPayload migration::decodePayload(QByteArrayView message) {
         const auto [field, type] = reader.tag();
         switch (field) {
         case 1:
-            expect(type, WireType::bytes);
-            entries.append(readParameters(reader.bytes()));
+            entries.append(readParameters(reader.bytesOf(type)));
             break;
         case 2:
-            expect(type, WireType::varint);
-            reader.varint();
+            // The version: read for its type only.
+            reader.varintOf(type);
             break;
         case 3:
-            expect(type, WireType::varint);
-            batchSize = int32Of(reader.varint());
+            batchSize = int32Of(reader.varintOf(type));
             break;
         case 4:
-            expect(type, WireType::varint);
-            payload.batchIndex = int32Of(reader.varint());
+            payload.batchIndex = int32Of(reader.varintOf(type));
             break;
         case 5:
-            expect(type, WireType::varint);
-            payload.batchId = int32Of(reader.varint());
+            payload.batchId = int32Of(reader.varintOf(type));
             break;
         default:
             reader.skip(type);

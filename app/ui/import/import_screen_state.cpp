@@ -79,8 +79,8 @@ ReadOutcome readOnWorker(const ExportReader &reader, const QByteArray &bytes, co
     return outcome;
 }
 
-QCoro::Task<ReadOutcome> readExportFile(ExportReader reader, QByteArray bytes, QString name,
-                                        QString password) {
+QCoro::Task<ReadOutcome> readOffThread(ExportReader reader, QByteArray bytes, QString name,
+                                       QString password) {
     co_return co_await QtConcurrent::run(readOnWorker, std::move(reader), std::move(bytes),
                                          std::move(name), std::move(password));
 }
@@ -188,10 +188,8 @@ std::optional<QString> ImportScreenState::takeText(const QString &text) {
 
 QCoro::Task<> ImportScreenState::openFilesFlow(ScreenContext ctx) {
     _setReading(true);
-    const std::optional<QString> path = co_await ctx.host()->pickFile({}, UiHost::FileKind::file);
+    const QStringList paths = co_await ctx.host()->pickFiles({}, UiHost::FileKind::file);
     if (!ctx.mounted()) co_return;
-    QStringList paths;
-    if (path) paths.append(*path);
     bool told = false;
     for (const QString &chosen : paths) {
         const std::optional<QString> problem = co_await _readFile(ctx, chosen);
@@ -266,7 +264,7 @@ QCoro::Task<std::optional<QString>>
 ImportScreenState::_readExport(ScreenContext ctx, QByteArray bytes, QString name, bool encrypted) {
     if (!encrypted) {
         const QString none;
-        const ReadOutcome outcome = co_await readExportFile(_reader, bytes, name, none);
+        const ReadOutcome outcome = co_await readOffThread(_reader, bytes, name, none);
         if (!ctx.mounted()) co_return std::nullopt;
         if (!outcome.found) co_return outcome.failure;
         _take(*outcome.found);
@@ -276,7 +274,7 @@ ImportScreenState::_readExport(ScreenContext ctx, QByteArray bytes, QString name
     std::optional<QString> password = co_await dialog.ask(ctx);
     while (password && ctx.mounted()) {
         dialog.setProgress(u"Odszyfrowywanie…"_s);
-        const ReadOutcome outcome = co_await readExportFile(_reader, bytes, name, *password);
+        const ReadOutcome outcome = co_await readOffThread(_reader, bytes, name, *password);
         crypto::wipe(*password);
         if (!ctx.mounted() || !dialog.isOpen()) co_return std::nullopt;
         if (outcome.wrongPassword) {

@@ -49,7 +49,7 @@ QString row(const QString &issuer, const QString &name, bool ticked, bool presen
 }
 
 void pick(ImportFixture &f, const QString &path) {
-    f.host.files.push_back(path);
+    f.host.fileSets.push_back({path});
     runTask(f.screen->openFilesFlow(f.screen->context()));
 }
 
@@ -109,14 +109,33 @@ private Q_SLOTS:
         QCOMPARE(f.notices(), QStringList{u"Zaimportowano konta: 1."_s});
     }
 
+    // Several files at once: each is read in turn, and one that cannot be read is named in
+    // its notice, after the one before it, while the others are shown.
+    void severalFiles() {
+        ImportFixture f;
+        f.host.fileSets.push_back({f.file(u"a.json"_s, "PLAIN\n" + linkOf(u"A"_s, u"a"_s)),
+                                   f.file(u"notatki.txt"_s, "zakupy"),
+                                   f.file(u"b.json"_s, "PLAIN\n" + linkOf(u"B"_s, u"b"_s)),
+                                   f.file(u"c.json"_s, "PLAIN\nDAMAGED")});
+        runTask(f.screen->openFilesFlow(f.screen->context()));
+        QVERIFY(f.host.fileRequests.first().multiple);
+        QVERIFY(f.host.fileRequests.first().extensions.isEmpty());
+        QCOMPARE(rows(*f.screen),
+                 (QStringList{row(u"A"_s, u"a"_s, true), row(u"B"_s, u"b"_s, true)}));
+        QCOMPARE(f.notices(), (QStringList{u"notatki.txt: Nie rozpoznano pliku."_s,
+                                           u"c.json: Plik jest uszkodzony."_s}));
+        QVERIFY(f.host.notices[1].queued);
+        QVERIFY(f.repository.accounts().isEmpty());
+    }
+
     // A wrong password says so and keeps the dialog open for another; the key is derived off
     // the UI thread, which keeps turning while the dialog shows the work.
     void encryptedFile() {
         ImportFixture f;
         f.exports.gate = std::make_shared<QSemaphore>();
         f.screen->setReader(f.exports.reader());
-        f.host.files.push_back(
-            f.file(u"kopia.json"_s, "LOCKED tajne\n" + linkOf(u"Bank"_s, u"jan"_s)));
+        f.host.fileSets.push_back(
+            {f.file(u"kopia.json"_s, "LOCKED tajne\n" + linkOf(u"Bank"_s, u"jan"_s))});
         f.screen->openFiles();
         QTRY_COMPARE(f.host.waitingCount(), 1);
         QCOMPARE(f.host.requests.last().component, Component::passwordDialog);
@@ -170,7 +189,7 @@ private Q_SLOTS:
         }
         const QByteArray head = step == u"password dialog"_s ? "LOCKED x\n" : "PLAIN\n";
         const QString path = f.file(u"e.json"_s, head + linkOf(u"A"_s, u"a"_s));
-        f.host.files.push_back(step == u"file dialog"_s ? std::nullopt : std::optional(path));
+        f.host.fileSets.push_back(step == u"file dialog"_s ? QStringList() : QStringList{path});
         auto flow = f.screen->openFilesFlow(f.screen->context());
         if (step == u"password dialog"_s) {
             QTRY_COMPARE(f.host.waitingCount(), 1);
