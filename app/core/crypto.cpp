@@ -108,6 +108,10 @@ void wipe(QString &text) noexcept {
     text.clear();
 }
 
+void releaseThreadState() noexcept {
+    OPENSSL_thread_stop();
+}
+
 } // namespace quenvo::crypto
 
 namespace quenvo {

@@ -24,6 +24,10 @@ void wipe(QByteArray &bytes) noexcept;
 // Empties `text`, overwriting its characters first when no other copy shares them.
 void wipe(QString &text) noexcept;
 
+// Frees the crypto library's state of the calling thread. Pool threads may outlive its
+// clean-up at exit, which then never frees it: call it at the end of work on one.
+void releaseThreadState() noexcept;
+
 } // namespace crypto
 
 // n bytes from the operating system's cryptographically secure source.

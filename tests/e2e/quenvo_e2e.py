@@ -417,6 +417,70 @@ class FakeFprintd:
         self._mock.EmitVerifyStatus(status, done)
 
 
+class OwnKeyring:
+    """A second user's session on the same display, as tests/platform/with-keyring makes the
+    first: a session bus of its own with a Secret Service whose login collection is unlocked, in
+    a home of its own. Starts given its `environment` keep their accounts there; they are seen
+    through the accessibility bus of the test's own session."""
+
+    SECRETS = "org.freedesktop.secrets"
+    ACCESSIBILITY = "org.a11y.Bus"
+
+    def __init__(self, session, name):
+        root = os.path.join(os.environ["HOME"], name)
+        self.home = os.path.join(root, "home")
+        runtime = os.path.join(root, "runtime")
+        for folder in (self.home, runtime):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        self.environment = {
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_SESSION_ID": name,
+        }
+        environment = dict(os.environ, **self.environment)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=environment, stdout=subprocess.PIPE, text=True)
+        session.helpers.append(bus)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise E2eFailure(f"the session bus of {name} did not start")
+        environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        keyring = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+            env=environment, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        # Ended before its bus.
+        session.helpers.insert(0, keyring)
+        keyring.stdin.write(os.urandom(16).hex().encode())
+        keyring.stdin.close()
+        connection = dbus.bus.BusConnection(address)
+        deadline = time.monotonic() + TIMEOUT
+        while not connection.name_has_owner(self.SECRETS):
+            if time.monotonic() > deadline or keyring.poll() is not None:
+                raise E2eFailure(f"the Secret Service of {name} did not come up")
+            time.sleep(0.1)
+        accessibility = dbus.SessionBus().get_object("org.a11y.Bus", "/org/a11y/bus")
+        accessibility_bus = str(accessibility.GetAddress(dbus_interface="org.a11y.Bus"))
+        self.environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        # Applications ask their session bus for the accessibility bus: a stand-in answers with
+        # the test session's.
+        stand_in = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "--session", self.ACCESSIBILITY,
+             "/org/a11y/bus", self.ACCESSIBILITY], env=environment, stdout=subprocess.DEVNULL)
+        session.helpers.insert(0, stand_in)
+        deadline = time.monotonic() + TIMEOUT
+        while not connection.name_has_owner(self.ACCESSIBILITY):
+            if time.monotonic() > deadline or stand_in.poll() is not None:
+                raise E2eFailure(f"the accessibility stand-in of {name} did not come up")
+            time.sleep(0.1)
+        mock = dbus.Interface(connection.get_object(self.ACCESSIBILITY, "/org/a11y/bus"),
+                              "org.freedesktop.DBus.Mock")
+        mock.AddMethod(self.ACCESSIBILITY, "GetAddress", "", "s", f"ret = {accessibility_bus!r}")
+        mock.AddProperties("org.a11y.Status", {"IsEnabled": True, "ScreenReaderEnabled": True})
+
+
 class Session:
     """The executable and a folder for screenshots; each start is a new process."""
 
@@ -444,6 +508,11 @@ class Session:
                 process.kill()
                 process.wait()
         return False
+
+    def own_keyring(self, name):
+        """Another user's session bus and keyring (OwnKeyring) for the starts given its
+        environment."""
+        return OwnKeyring(self, name)
 
     def fake_fprintd(self, fingers):
         """A fingerprint reader holding the current user's `fingers`, for the starts to come."""

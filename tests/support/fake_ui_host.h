@@ -31,6 +31,8 @@ public:
         QStringList extensions;
         QString fileName;
         FileKind kind = FileKind::file;
+        // Several files could be chosen.
+        bool multiple = false;
     };
 
     std::deque<std::optional<QVariant>> answers;
@@ -45,6 +47,9 @@ public:
     // The paths the file dialogs answer, in order (none: cancelled); when none is left, a
     // dialog waits until the test calls answerFile().
     std::deque<std::optional<QString>> files;
+    // What the dialogs for several files answer, in order (empty: cancelled); when none is
+    // left, such a dialog waits until the test calls answerFiles().
+    std::deque<QStringList> fileSets;
     QList<FileRequest> fileRequests;
 
     QCoro::Task<std::optional<QVariant>> open(Request request) override {
@@ -80,6 +85,18 @@ public:
         fileRequests.append({false, std::move(extensions), {}, kind});
         co_return co_await _fileAnswer();
     }
+    QCoro::Task<QStringList> pickFiles(QStringList extensions, FileKind kind) override {
+        fileRequests.append({false, std::move(extensions), {}, kind, true});
+        PendingResult pending;
+        if (!fileSets.empty()) {
+            pending.finish(QVariant(fileSets.front()));
+            fileSets.pop_front();
+        } else {
+            _waitingFileSets.append(pending);
+        }
+        const std::optional<QVariant> answer = co_await pending;
+        co_return answer ? answer->toStringList() : QStringList();
+    }
     QCoro::Task<std::optional<QString>> saveFile(QString fileName) override {
         fileRequests.append({true, {}, std::move(fileName)});
         co_return co_await _fileAnswer();
@@ -95,6 +112,11 @@ public:
     void answerFile(std::optional<QString> path) {
         if (!_waitingFiles.isEmpty())
             _waitingFiles.takeFirst().finish(path ? std::optional<QVariant>(*path) : std::nullopt);
+    }
+
+    int waitingFileSetCount() const { return int(_waitingFileSets.size()); }
+    void answerFiles(const QStringList &paths) {
+        if (!_waitingFileSets.isEmpty()) _waitingFileSets.takeFirst().finish(QVariant(paths));
     }
 
     QString lastTitle() const {
@@ -119,6 +141,7 @@ private:
 
     QList<PendingResult> _waiting;
     QList<PendingResult> _waitingFiles;
+    QList<PendingResult> _waitingFileSets;
 };
 
 } // namespace quenvo::test

@@ -19,11 +19,16 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
-inline QQuickItem *findInWindow(QQuickWindow *window, const QString &name) {
+// The window's root item, above its content: popups are under it too.
+inline QQuickItem *windowRoot(QQuickWindow *window) {
     QQuickItem *root = window->contentItem();
     while (root->parentItem())
         root = root->parentItem();
-    return findItem(root, name);
+    return root;
+}
+
+inline QQuickItem *findInWindow(QQuickWindow *window, const QString &name) {
+    return findItem(windowRoot(window), name);
 }
 
 // The item's Accessible.name as QML set it.
@@ -40,6 +45,16 @@ inline QString accessibleDescription(QQuickItem *item) {
     return QQmlProperty(item, QStringLiteral("Accessible.description"), qmlContext(item))
         .read()
         .toString();
+}
+
+// The shown button under `root` whose text is `text` (Qt's own dialogs name none of theirs).
+inline QQuickItem *findButton(QQuickItem *root, const QString &text) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findButton(child, text)) return found;
+    return nullptr;
 }
 
 inline bool isShown(QQuickItem *item) {

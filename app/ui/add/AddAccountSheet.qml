@@ -22,6 +22,9 @@ BottomSheet {
             { choice: AddAccount.Choice.transfer, name: "option_transfer", icon: "swap_horiz",
               title: "Przenieś z innego urządzenia",
               subtitle: "Konta z Quenvo Auth na telefonie lub komputerze" },
+            { choice: AddAccount.Choice.otherApp, name: "option_other_app", icon: "input",
+              title: "Importuj z innej aplikacji",
+              subtitle: "Plik eksportu lub kody QR eksportu kont" },
         ]
         delegate: ItemDelegate {
             id: row

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "data/account_repository.h"
 #include "framework/file_helpers.h"
+#include "import/migration_payload.h"
 #include "services/qr_decoder_process.h"
 
 using namespace Qt::StringLiterals;
@@ -13,7 +14,23 @@ namespace quenvo {
 
 namespace {
 
+// The import screen with the export's first code; a damaged one is told at once.
+QCoro::Task<> importExport(ScreenContext ctx, QString text) {
+    try {
+        migration::parseLink(text);
+    } catch (const FormatError &error) {
+        snack(ctx, error.message());
+        co_return;
+    }
+    QVariantMap properties{{u"link"_s, std::move(text)}};
+    co_await push(std::move(ctx), Component::importScreen, std::move(properties));
+}
+
 QCoro::Task<> _addFromUri(ScreenContext ctx, AccountRepository &repository, QString text) {
+    if (migration::isMigrationLink(text)) {
+        co_await importExport(std::move(ctx), std::move(text));
+        co_return;
+    }
     std::optional<OtpAccount> account;
     try {
         account = OtpAuthUri::parse(text);
@@ -148,11 +165,18 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
         // The screen adds what it receives itself.
         co_await push(std::move(ctx), Component::transferReceiveScreen, {});
         break;
+    case add_account::Choice::otherApp:
+        co_await push(std::move(ctx), Component::importScreen, {});
+        break;
     case add_account::Choice::scan:
         // The camera's screen does not exist yet, and the sheet offers no row for it: the flow
         // ends here, as when that screen is left at once.
         break;
     }
+}
+
+QCoro::Task<> addFromText(ScreenContext ctx, AccountRepository &repository, QString text) {
+    co_await _addFromUri(std::move(ctx), repository, std::move(text));
 }
 
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {

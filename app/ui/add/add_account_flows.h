@@ -36,6 +36,11 @@ struct ImageDecoding {
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
                                     add_account::ImageDecoding decoding = {});
 
+// A QR code's text or a pasted link, whatever it holds: an export of several accounts
+// (otpauth-migration://) opens the import screen with it, anything else goes through the link
+// parser to saveAccount. Where a scanned or entered code ends.
+QCoro::Task<> addFromText(ScreenContext ctx, AccountRepository &repository, QString text);
+
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
 // fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and
 // changes nothing.
@@ -46,7 +51,7 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(AddAccount)
 
 // The sheet's choices, as its rows answer them (AddAccount.Choice.image in QML).
-enum class Choice { image, paste, manual, transfer, scan };
+enum class Choice { image, paste, manual, transfer, scan, otherApp };
 Q_ENUM_NS(Choice)
 
 // The image files the "image" choice lists.

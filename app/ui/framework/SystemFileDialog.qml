@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Dialogs
 
 // The system's open or save dialog (Qt's own where the platform has none), opened by the
-// host with its title, start folder and filters; it answers with the accepted file's URL, or
-// null when cancelled.
+// host with its title, start folder and filters; it answers with the accepted file's URL (the
+// list of them when `multiple`), or null when cancelled.
 FileDialog {
     id: dialog
     objectName: "fileDialog"
 
     property bool saving: false
+    // Several files may be chosen at once.
+    property bool multiple: false
     // A save dialog's suggestion: the file in the folder it opens in.
     property url suggestedFile
     // The filter as Qt's own dialog shows it.
@@ -18,7 +20,7 @@ FileDialog {
 
     signal finished(var result)
 
-    fileMode: saving ? FileDialog.SaveFile : FileDialog.OpenFile
+    fileMode: saving ? FileDialog.SaveFile : multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
     // Qt's own dialog would offer "Otwórz" for saving too.
     acceptLabel: saving ? "Zapisz" : ""
     Component.onCompleted: {
@@ -27,7 +29,7 @@ FileDialog {
             selectedFile = suggestedFile
         open()
     }
-    onAccepted: finished(selectedFile)
+    onAccepted: finished(multiple ? selectedFiles : selectedFile)
     onRejected: finished(null)
 
     FileDialogStyle {

@@ -50,6 +50,8 @@ QString file(Component component) {
         return u"settings/AutoLockDialog.qml"_s;
     case Component::licenceTextScreen:
         return u"settings/LicenceTextScreen.qml"_s;
+    case Component::importScreen:
+        return u"import/ImportScreen.qml"_s;
     }
     return {};
 }

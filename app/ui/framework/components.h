@@ -33,6 +33,7 @@ enum class Component {
     transferReceiveScreen,
     autoLockDialog,
     licenceTextScreen,
+    importScreen,
 };
 Q_ENUM_NS(Component)
 

@@ -45,6 +45,19 @@ FileRead readWholeFile(const QString &path, qint64 maxBytes) {
     return {ReadOutcome::read, std::move(bytes)};
 }
 
+// What was read, or the sentence that tells the user why nothing was.
+QByteArray bytesOf(FileRead read) {
+    switch (read.outcome) {
+    case ReadOutcome::read:
+        break;
+    case ReadOutcome::tooLarge:
+        throw FileError(u"Plik jest za duży."_s);
+    case ReadOutcome::failed:
+        throw FileError(u"Nie udało się odczytać pliku."_s);
+    }
+    return std::move(read.bytes);
+}
+
 bool replaceFile(const QString &path, const QByteArray &bytes) {
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(path);
@@ -61,15 +74,7 @@ bool replaceFile(const QString &path, const QByteArray &bytes) {
 QCoro::Task<QByteArray> readFileBytes(QString path, qint64 maxBytes) {
     QFuture<FileRead> reading = QtConcurrent::run(readWholeFile, std::move(path), maxBytes);
     FileRead read = co_await reading;
-    switch (read.outcome) {
-    case ReadOutcome::read:
-        break;
-    case ReadOutcome::tooLarge:
-        throw FileError(u"Plik jest za duży."_s);
-    case ReadOutcome::failed:
-        throw FileError(u"Nie udało się odczytać pliku."_s);
-    }
-    co_return std::move(read.bytes);
+    co_return bytesOf(std::move(read));
 }
 
 QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions,
@@ -79,6 +84,29 @@ QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringL
     const std::optional<QString> path = co_await host->pickFile(std::move(extensions), kind);
     if (!path) co_return std::nullopt;
     co_return co_await readFileBytes(*path, maxBytes);
+}
+
+QCoro::Task<QList<PickedFile>> pickFilesBytes(ScreenContext ctx, QStringList extensions,
+                                              UiHost::FileKind kind, qint64 maxBytes,
+                                              qint64 maxTotalBytes) {
+    UiHost *host = ctx.host();
+    if (!host || !ctx.mounted()) co_return {};
+    const QStringList paths = co_await host->pickFiles(std::move(extensions), kind);
+    QList<PickedFile> picked;
+    qint64 left = maxTotalBytes;
+    for (const QString &path : paths) {
+        // A file is read no further than the room the others have left.
+        const bool totalBinds = left < maxBytes;
+        const qint64 cap = std::min(maxBytes, left);
+        QFuture<FileRead> reading = QtConcurrent::run(readWholeFile, path, cap);
+        FileRead read = co_await reading;
+        if (read.outcome == ReadOutcome::tooLarge && totalBinds)
+            throw FileError(u"Wybrane pliki są razem za duże."_s);
+        QByteArray bytes = bytesOf(std::move(read));
+        left -= bytes.size();
+        picked.append({path, std::move(bytes)});
+    }
+    co_return picked;
 }
 
 QCoro::Task<bool> saveFileBytes(ScreenContext ctx, QString fileName, QByteArray bytes) {

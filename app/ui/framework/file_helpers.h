@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,9 @@ namespace files {
 // memory.
 inline constexpr qint64 maxPackageBytes = qint64(64) * 1024 * 1024;
 inline constexpr qint64 maxImageBytes = qint64(256) * 1024 * 1024;
+// All the files chosen at once, together: the screenshots of a whole set of QR codes are a
+// few megabytes.
+inline constexpr qint64 maxPickedBytes = qint64(256) * 1024 * 1024;
 
 } // namespace files
 
@@ -39,6 +43,22 @@ QCoro::Task<QByteArray> readFileBytes(QString path, qint64 maxBytes);
 QCoro::Task<std::optional<QByteArray>> pickFileBytes(ScreenContext ctx, QStringList extensions = {},
                                                      UiHost::FileKind kind = UiHost::FileKind::file,
                                                      qint64 maxBytes = files::maxPackageBytes);
+
+// One of the files chosen at once.
+struct PickedFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// Lets the user choose several files at once in the system's open dialog and returns each
+// one's content, in the dialog's order; empty when the dialog was cancelled. Each file is
+// refused beyond `maxBytes` as pickFileBytes refuses it, and all of them together beyond
+// `maxTotalBytes` with FileError "Wybrane pliki są razem za duże."; a file that cannot be read
+// fails the whole choice with readFileBytes' FileError.
+QCoro::Task<QList<PickedFile>> pickFilesBytes(ScreenContext ctx, QStringList extensions = {},
+                                              UiHost::FileKind kind = UiHost::FileKind::file,
+                                              qint64 maxBytes = files::maxPackageBytes,
+                                              qint64 maxTotalBytes = files::maxPickedBytes);
 
 // Lets the user choose where to save `bytes` in the system's save dialog, suggesting
 // `fileName`; false when the dialog was cancelled. An existing file is replaced as a whole

@@ -64,6 +64,10 @@ public:
     // cancelled. It lists only files with the `extensions` (without the dot), or all files when
     // there are none.
     virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) = 0;
+    // The same dialog letting the user choose several files at once: their paths in the order
+    // the dialog gives them, empty when cancelled. Qt's own dialog, shown where the system has
+    // none, takes one file only.
+    virtual QCoro::Task<QStringList> pickFiles(QStringList extensions, FileKind kind) = 0;
     // The system's save dialog suggesting `fileName`; the chosen path, none when cancelled.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString fileName) = 0;
     // Closes the page that holds the screen state `screen`; the flow that pushed it gets

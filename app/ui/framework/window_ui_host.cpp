@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJSValue>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSequentialIterable>
 #include <QStandardPaths>
 #include <QWindow>
 #include <QtDebug>
@@ -37,6 +39,55 @@ QString localPath(const QUrl &url) {
     if (url.isLocalFile()) return url.toLocalFile();
     const QString path = url.path(QUrl::FullyDecoded);
     return url.scheme().isEmpty() && QDir::isAbsolutePath(path) ? path : QString();
+}
+
+// The open dialog for files with the `extensions` (all files without), named after the `kind`.
+QVariantMap openDialogProperties(const QStringList &extensions, UiHost::FileKind kind) {
+    QStringList shown;
+    for (const QString &extension : extensions)
+        shown.append(u"*."_s + extension.toLower());
+    shown.removeDuplicates();
+    QStringList patterns = shown;
+#ifndef Q_OS_WIN
+    // The dialogs of Linux match case-sensitively; a camera names its photos IMG_0001.JPG.
+    for (const QString &extension : extensions)
+        patterns.append(u"*."_s + extension.toUpper());
+    patterns.removeDuplicates();
+#endif
+    const bool image = kind == UiHost::FileKind::qrImage;
+    const QString name = image ? u"Obrazy"_s : u"Pliki"_s;
+    // Without a filter of its own the dialog lists every file. Qt's own dialog shows the
+    // filter as it is written, so it is shown there without the upper-case twins.
+    const QStringList filters = patterns.isEmpty()
+                                    ? QStringList()
+                                    : QStringList{name + u" ("_s + patterns.join(u' ') + u')'};
+    const QString filterLabel =
+        shown.isEmpty() ? u"Wszystkie pliki (*)"_s : name + u" ("_s + shown.join(u' ') + u')';
+    const QUrl folder =
+        startFolder(image ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
+    return {
+        {u"saving"_s, false},
+        {u"title"_s, image ? u"Wybierz obraz z kodem QR"_s : u"Wybierz plik"_s},
+        {u"nameFilters"_s, filters},
+        {u"filterLabel"_s, filterLabel},
+        {u"currentFolder"_s, folder},
+    };
+}
+
+// The local paths of the files a dialog accepted, in its order; a dialog answers a list of
+// URLs, which QML may hand on as a script value.
+QStringList localPaths(QVariant answer) {
+    if (answer.metaType() == QMetaType::fromType<QJSValue>())
+        answer = answer.value<QJSValue>().toVariant();
+    QStringList paths;
+    if (answer.metaType() == QMetaType::fromType<QUrl>()) answer = QVariantList{answer};
+    if (!answer.canConvert<QSequentialIterable>()) return paths;
+    const QSequentialIterable urls = answer.value<QSequentialIterable>();
+    for (const QVariant &url : urls) {
+        const QString path = localPath(url.toUrl());
+        if (!path.isEmpty()) paths.append(path);
+    }
+    return paths;
 }
 
 // Qt's own file dialog, which it shows as a popup of the window where the platform has no
@@ -105,36 +156,17 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::openFile(Presentation present
 }
 
 QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions, FileKind kind) {
-    QStringList shown;
-    for (const QString &extension : extensions)
-        shown.append(u"*."_s + extension.toLower());
-    shown.removeDuplicates();
-    QStringList patterns = shown;
-#ifndef Q_OS_WIN
-    // The dialogs of Linux match case-sensitively; a camera names its photos IMG_0001.JPG.
-    for (const QString &extension : extensions)
-        patterns.append(u"*."_s + extension.toUpper());
-    patterns.removeDuplicates();
-#endif
-    const bool image = kind == FileKind::qrImage;
-    const QString name = image ? u"Obrazy"_s : u"Pliki"_s;
-    // Without a filter of its own the dialog lists every file. Qt's own dialog shows the
-    // filter as it is written, so it is shown there without the upper-case twins.
-    const QStringList filters = patterns.isEmpty()
-                                    ? QStringList()
-                                    : QStringList{name + u" ("_s + patterns.join(u' ') + u')'};
-    const QString filterLabel =
-        shown.isEmpty() ? u"Wszystkie pliki (*)"_s : name + u" ("_s + shown.join(u' ') + u')';
-    const QUrl folder =
-        startFolder(image ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
-    QVariantMap properties{
-        {u"saving"_s, false},
-        {u"title"_s, image ? u"Wybierz obraz z kodem QR"_s : u"Wybierz plik"_s},
-        {u"nameFilters"_s, filters},
-        {u"filterLabel"_s, filterLabel},
-        {u"currentFolder"_s, folder},
-    };
-    co_return co_await _chooseFile(std::move(properties));
+    QVariantMap properties = openDialogProperties(extensions, kind);
+    const std::optional<QVariant> answer = co_await _showFileDialog(std::move(properties));
+    const QString path = answer ? localPath(answer->toUrl()) : QString();
+    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+QCoro::Task<QStringList> WindowUiHost::pickFiles(QStringList extensions, FileKind kind) {
+    QVariantMap properties = openDialogProperties(extensions, kind);
+    properties.insert(u"multiple"_s, true);
+    const std::optional<QVariant> answer = co_await _showFileDialog(std::move(properties));
+    co_return answer ? localPaths(*answer) : QStringList();
 }
 
 QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
@@ -147,10 +179,12 @@ QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
         {u"currentFolder"_s, folder},
         {u"suggestedFile"_s, suggested},
     };
-    co_return co_await _chooseFile(std::move(properties));
+    const std::optional<QVariant> answer = co_await _showFileDialog(std::move(properties));
+    const QString path = answer ? localPath(answer->toUrl()) : QString();
+    co_return path.isEmpty() ? std::nullopt : std::optional(path);
 }
 
-QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap properties) {
+QCoro::Task<std::optional<QVariant>> WindowUiHost::_showFileDialog(QVariantMap properties) {
     PendingResult pending;
     properties.insert(u"parentWindow"_s, QVariant::fromValue<QWindow *>(_window.data()));
     if (QObject *dialog = _create(componentUrl(Component::systemFileDialog), properties)) {
@@ -164,9 +198,7 @@ QCoro::Task<std::optional<QString>> WindowUiHost::_chooseFile(QVariantMap proper
     } else {
         pending.finish(std::nullopt);
     }
-    const std::optional<QVariant> answer = co_await pending;
-    const QString path = answer ? localPath(answer->toUrl()) : QString();
-    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+    co_return co_await pending;
 }
 
 QObject *WindowUiHost::_create(const QUrl &url, const QVariantMap &properties) {

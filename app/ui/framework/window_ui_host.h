@@ -52,6 +52,7 @@ public:
     // picked in the user's pictures folder, other files in the documents folder, where saves
     // go too.
     QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) override;
+    QCoro::Task<QStringList> pickFiles(QStringList extensions, FileKind kind) override;
     QCoro::Task<std::optional<QString>> saveFile(QString fileName) override;
 
     // The window's answer to pageRequested: the page it pushed (null when it could not).
@@ -70,7 +71,7 @@ private Q_SLOTS:
 
 private:
     QObject *_create(const QUrl &url, const QVariantMap &properties);
-    QCoro::Task<std::optional<QString>> _chooseFile(QVariantMap properties);
+    QCoro::Task<std::optional<QVariant>> _showFileDialog(QVariantMap properties);
     void _watch(QObject *shown, const PendingResult &pending);
     void _finish(QObject *shown, std::optional<QVariant> result);
 

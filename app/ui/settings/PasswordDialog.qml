@@ -20,7 +20,7 @@ AppDialog {
             dialogState.submit(passwordField.input.text, repeatField.input.text)
     }
 
-    title: "Hasło do kopii zapasowej"
+    title: dialogState ? dialogState.title : "Hasło do kopii zapasowej"
     // The fields are 320 wide.
     maxWidth: 320 + leftPadding + rightPadding
     initialFocusItem: passwordField.input

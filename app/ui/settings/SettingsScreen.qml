@@ -70,6 +70,12 @@ ScreenPage {
         onClicked: settingsState.receiveClicked()
     }
     SettingsRow {
+        objectName: "importOtherAppRow"
+        iconName: "input"
+        title: "Importuj z innej aplikacji"
+        onClicked: settingsState.importOtherAppClicked()
+    }
+    SettingsRow {
         objectName: "exportRow"
         iconName: "upload_file"
         title: "Eksportuj zaszyfrowaną kopię"

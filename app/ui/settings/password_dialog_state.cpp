@@ -13,18 +13,26 @@ namespace {
 
 // Tells the dialog's state that the dialog has gone. Holds copies of its results, not the
 // state, which may be gone first.
-QCoro::Task<> watchDialog(QCoro::Task<std::optional<QVariant>> shown, PendingResult accepted,
-                          PendingResult closed) {
+QCoro::Task<> watchDialog(QCoro::Task<std::optional<QVariant>> shown,
+                          std::shared_ptr<PendingResult> accepted, PendingResult closed) {
     co_await std::move(shown);
-    accepted.finish(std::nullopt);
+    accepted->finish(std::nullopt);
     closed.finish(std::nullopt);
 }
 
 } // namespace
 
+QString PasswordDialogState::defaultTitle() {
+    return u"Hasło do kopii zapasowej"_s;
+}
+
 PasswordDialogState::PasswordDialogState(bool confirm, QObject *parent)
+    : PasswordDialogState(confirm, defaultTitle(), parent) {}
+
+PasswordDialogState::PasswordDialogState(bool confirm, QString title, QObject *parent)
     : QObject(parent)
-    , _confirm(confirm) {
+    , _confirm(confirm)
+    , _title(std::move(title)) {
     // The flow owns it; the dialog only looks at it.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
@@ -34,7 +42,7 @@ PasswordDialogState::~PasswordDialogState() {
 }
 
 void PasswordDialogState::submit(const QString &password, const QString &repeat) {
-    if (_accepted.isFinished()) return;
+    if (_accepted->isFinished()) return;
     QString error;
     if (_confirm && password.size() < packages::minBackupPasswordLength)
         error = u"Hasło musi mieć co najmniej 10 znaków."_s;
@@ -46,7 +54,7 @@ void PasswordDialogState::submit(const QString &password, const QString &repeat)
         return;
     }
     _error.clear();
-    _accepted.finish(password);
+    _accepted->finish(password);
     Q_EMIT changed();
 }
 
@@ -58,10 +66,24 @@ QCoro::Task<std::optional<QString>> PasswordDialogState::ask(ScreenContext ctx) 
                    /*dismissible=*/false);
     _opened = true;
     startFlow(watchDialog(std::move(shown), _accepted, _closed));
-    PendingResult accepted = _accepted;
+    co_return co_await nextPassword();
+}
+
+QCoro::Task<std::optional<QString>> PasswordDialogState::nextPassword() {
+    PendingResult accepted = *_accepted;
     const std::optional<QVariant> password = co_await accepted;
     if (!password) co_return std::nullopt;
     co_return password->toString();
+}
+
+void PasswordDialogState::refuse(QString why) {
+    _progress.clear();
+    _error = std::move(why);
+    // A dialog already gone answers the next wait with none at once.
+    const bool closed = _closed.isFinished();
+    *_accepted = PendingResult();
+    if (closed) _accepted->finish(std::nullopt);
+    Q_EMIT changed();
 }
 
 void PasswordDialogState::setProgress(QString what) {

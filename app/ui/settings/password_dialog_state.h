@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace quenvo {
@@ -21,6 +22,7 @@ class PasswordDialogState : public QObject {
     QML_UNCREATABLE("A backup flow opens the dialog over its state")
     // Asks for a new password twice (export) rather than once (import).
     Q_PROPERTY(bool confirm READ confirm CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
     // Why the password was not accepted, empty while there is nothing to say.
     Q_PROPERTY(QString error READ error NOTIFY changed)
     // What the flow does with the accepted password, empty until then.
@@ -29,10 +31,15 @@ class PasswordDialogState : public QObject {
 
 public:
     explicit PasswordDialogState(bool confirm, QObject *parent = nullptr);
+    // Titled `title` instead of the backup's.
+    PasswordDialogState(bool confirm, QString title, QObject *parent = nullptr);
     // A dialog still open closes with its flow.
     ~PasswordDialogState() override;
 
+    static QString defaultTitle();
+
     bool confirm() const { return _confirm; }
+    QString title() const { return _title; }
     QString error() const { return _error; }
     QString progress() const { return _progress; }
     bool busy() const { return !_progress.isEmpty(); }
@@ -49,6 +56,11 @@ public:
     bool isOpen() const { return _opened && !_closed.isFinished(); }
     // Shows that `what` is under way.
     void setProgress(QString what);
+    // The accepted password did not do: the dialog says `why` and takes another one, which
+    // nextPassword() waits for.
+    void refuse(QString why);
+    // After refuse(): the next accepted password; none when the dialog closed without one.
+    QCoro::Task<std::optional<QString>> nextPassword();
     // Closes the dialog and waits until it has gone.
     QCoro::Task<> close();
 
@@ -59,11 +71,13 @@ Q_SIGNALS:
 
 private:
     bool _confirm;
+    QString _title;
     QString _error;
     QString _progress;
     bool _opened = false;
-    // The password accepted, or none once the dialog closed without one.
-    PendingResult _accepted;
+    // The password accepted, or none once the dialog closed without one; renewed by refuse(),
+    // and shared with what watches the dialog, which ends the one current when it closes.
+    std::shared_ptr<PendingResult> _accepted = std::make_shared<PendingResult>();
     PendingResult _closed;
 };
 

@@ -136,6 +136,10 @@ void SettingsScreenState::receiveClicked() {
     startFlow(openPage(Component::transferReceiveScreen));
 }
 
+void SettingsScreenState::importOtherAppClicked() {
+    startFlow(openPage(Component::importScreen));
+}
+
 void SettingsScreenState::exportClicked() {
     if (exportEnabled()) startFlow(exportBackup(context(), services().repository()));
 }

@@ -72,6 +72,7 @@ public:
     Q_INVOKABLE void changePinClicked();
     Q_INVOKABLE void sendClicked();
     Q_INVOKABLE void receiveClicked();
+    Q_INVOKABLE void importOtherAppClicked();
     Q_INVOKABLE void exportClicked();
     Q_INVOKABLE void importClicked();
     Q_INVOKABLE void wipeClicked();

@@ -67,22 +67,22 @@ ScreenPage {
             }
             BusyIndicator {
                 objectName: "readingIndicator"
-                visible: receive.reading
+                visible: receive.reading && !receive.searching
                 running: visible
                 implicitWidth: 24
                 implicitHeight: 24
-                Accessible.name: "Odczytywanie obrazu"
+                Accessible.name: "Odczytywanie pliku"
             }
         }
     }
 
-    // Stops the search of an image for a code; Escape as well.
-    TextButton {
-        objectName: "cancelReadingButton"
-        Layout.alignment: Qt.AlignRight
-        visible: receive.reading
-        text: "Anuluj"
-        onClicked: receive.cancelReading()
+    // While the chosen images are searched for codes, one after another; its "Anuluj" stops
+    // the search, and so does Escape.
+    DecodingProgress {
+        objectName: "decoding"
+        Layout.alignment: Qt.AlignHCenter
+        visible: receive.searching
+        onCancelRequested: receive.cancelReading()
     }
     Shortcut {
         sequence: StandardKey.Cancel

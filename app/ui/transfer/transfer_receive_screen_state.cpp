@@ -90,10 +90,11 @@ void TransferReceiveScreenState::_setReading(bool reading) {
 }
 
 QCoro::Task<> TransferReceiveScreenState::openFileFlow(ScreenContext ctx) {
-    std::optional<QByteArray> bytes;
+    QList<PickedFile> files;
     _setReading(true);
     try {
-        bytes = co_await pickFileBytes(ctx, {}, UiHost::FileKind::file, files::maxPackageBytes);
+        files = co_await pickFilesBytes(ctx, {}, UiHost::FileKind::file, files::maxPackageBytes,
+                                        files::maxPickedBytes);
     } catch (const FileError &error) {
         if (!ctx.mounted()) co_return;
         _setReading(false);
@@ -101,50 +102,72 @@ QCoro::Task<> TransferReceiveScreenState::openFileFlow(ScreenContext ctx) {
         co_return;
     }
     if (!ctx.mounted()) co_return;
-    _setReading(false);
-    if (!bytes) co_return;
-    const QString text = QString::fromUtf8(*bytes).trimmed();
-    if (looksLikePayload(text)) {
-        _payload = text;
-        Q_EMIT changed();
+    QList<QByteArray> images;
+    for (PickedFile &file : files) {
+        const QString text = QString::fromUtf8(file.bytes).trimmed();
+        // A transfer file holds the whole package: the images beside it are not needed.
+        if (looksLikePayload(text)) {
+            _payload = text;
+            _setReading(false);
+            co_return;
+        }
+        images.append(std::move(file.bytes));
+    }
+    if (images.isEmpty()) {
+        _setReading(false);
         co_return;
     }
-    co_await readImageFlow(std::move(ctx), std::move(*bytes));
+    co_await readImagesFlow(std::move(ctx), std::move(images));
 }
 
 QCoro::Task<> TransferReceiveScreenState::readImageFlow(ScreenContext ctx, QByteArray bytes) {
+    QList<QByteArray> images{std::move(bytes)};
+    co_await readImagesFlow(std::move(ctx), std::move(images));
+}
+
+QCoro::Task<> TransferReceiveScreenState::readImagesFlow(ScreenContext ctx,
+                                                         QList<QByteArray> images) {
+    // Lives in this flow, which outlives the screen: the screen only stops it. One helper
+    // searches all the images.
+    QrDecoderProcess decoder(&services().timers());
+    _decoding = &decoder;
     _setReading(true);
-    QrDecoderProcess::Result result;
-    {
-        // Lives in this flow, which outlives the screen: the screen only stops it.
-        QrDecoderProcess decoder(&services().timers());
-        _decoding = &decoder;
-        result = co_await decoder.decodeImageFile(std::move(bytes));
+    bool framed = false;
+    bool unreadable = false;
+    for (QByteArray &bytes : images) {
+        const QrDecoderProcess::Result result = co_await decoder.decodeImageFile(std::move(bytes));
+        if (!ctx.mounted()) co_return;
+        switch (result.status) {
+        case QrDecoderProcess::Status::found:
+            break;
+        case QrDecoderProcess::Status::noCode:
+            continue;
+        case QrDecoderProcess::Status::timedOut:
+        case QrDecoderProcess::Status::failed:
+            unreadable = true;
+            continue;
+        case QrDecoderProcess::Status::cancelled:
+            _decoding.clear();
+            _setReading(false);
+            co_return;
+        }
+        if (!isTransferFrame(result.text)) continue;
+        framed = true;
+        if (onFrame(result.text)) break;
     }
-    if (!ctx.mounted()) co_return;
+    _decoding.clear();
     _setReading(false);
-    switch (result.status) {
-    case QrDecoderProcess::Status::found:
-    case QrDecoderProcess::Status::noCode:
-        break;
-    case QrDecoderProcess::Status::timedOut:
-    case QrDecoderProcess::Status::failed:
-        snack(ctx, u"Nie udało się odczytać kodu QR z tego obrazu."_s);
-        co_return;
-    case QrDecoderProcess::Status::cancelled:
-        co_return;
-    }
-    std::optional<QString> frame;
-    if (result.status == QrDecoderProcess::Status::found) frame = result.text;
-    if (frame && onFrame(*frame)) co_return;
+    if (_payload) co_return;
     // A first frame that the collector refused leaves no count to tell.
     const std::optional<qint64> total = _collector.total();
-    if (!frame || !isTransferFrame(*frame) || !total) {
+    if (framed && total) {
+        snack(ctx, u"Odebrano "_s + QString::number(_collector.received()) + u" z "_s +
+                       QString::number(*total) + u" kodów. Wybierz kolejny obraz."_s);
+    } else if (unreadable) {
+        snack(ctx, u"Nie udało się odczytać kodu QR z tego obrazu."_s);
+    } else {
         snack(ctx, notRecognised);
-        co_return;
     }
-    snack(ctx, u"Odebrano "_s + QString::number(_collector.received()) + u" z "_s +
-                   QString::number(*total) + u" kodów. Wybierz kolejny obraz."_s);
 }
 
 bool TransferReceiveScreenState::onFrame(const QString &text) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,8 @@
 namespace quenvo {
 
 // Brings accounts from another device: first the sealed transfer text, from a saved transfer
-// file or from images of the sender's QR frames gathered one at a time; then the transfer code,
+// file or from images of the sender's QR frames, several chosen at once or gathered one at a
+// time; then the transfer code,
 // which opens the package and adds its accounts, skipping those already listed. Leaving the
 // screen discards everything received.
 class TransferReceiveScreenState : public ScreenState {
@@ -24,8 +26,11 @@ class TransferReceiveScreenState : public ScreenState {
     QML_ELEMENT
     // The sealed text is complete: the view asks for the code.
     Q_PROPERTY(bool received READ received NOTIFY changed)
-    // An image is being read; no second one is taken meanwhile, and cancelReading() stops it.
+    // Files are being chosen or read; no others are taken meanwhile, and cancelReading() stops
+    // the search of images for a code.
     Q_PROPERTY(bool reading READ reading NOTIFY changed)
+    // An image is being searched for a code.
+    Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
@@ -36,7 +41,8 @@ public:
 
     bool received() const { return _payload.has_value(); }
     bool reading() const { return _reading; }
-    // The decode of the image being read, null when none runs.
+    bool searching() const { return !_decoding.isNull(); }
+    // The decode of the images being read, null when none runs.
     QrDecoderProcess *decoding() const { return _decoding; }
     bool busy() const { return _busy; }
     QString error() const { return _error; }
@@ -45,7 +51,7 @@ public:
     const std::optional<QString> &payload() const { return _payload; }
     const QrFrameCollector &collector() const { return _collector; }
 
-    // A transfer file or an image of one frame, chosen in the open dialog.
+    // A transfer file or images of frames, chosen at once in the open dialog.
     Q_INVOKABLE void openFile();
     // The image on the clipboard, read as an image of one frame.
     Q_INVOKABLE void pasteImage();
@@ -57,7 +63,9 @@ public:
     Q_INVOKABLE void back();
 
     QCoro::Task<> openFileFlow(ScreenContext ctx);
-    // `bytes`: an image file's content, as a file or the clipboard gives it.
+    // `images`: image files' content, as files or the clipboard give it. They are searched one
+    // after another and their frames fed in that order; one notice then tells how it went.
+    QCoro::Task<> readImagesFlow(ScreenContext ctx, QList<QByteArray> images);
     QCoro::Task<> readImageFlow(ScreenContext ctx, QByteArray bytes);
     QCoro::Task<> importFlow(ScreenContext ctx);
 
@@ -74,7 +82,7 @@ private:
     std::optional<QString> _payload;
     QString _code;
     bool _reading = false;
-    // The decode of the image being read; stopped with the screen.
+    // The decode of the images being read; stopped with the screen.
     QPointer<QrDecoderProcess> _decoding;
     bool _busy = false;
     QString _error;

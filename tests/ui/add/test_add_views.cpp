@@ -174,10 +174,12 @@ private Q_SLOTS:
         auto flow = keep(quenvo::showSheet(context(), Component::addAccountSheet, {}), answer);
         QTRY_VERIFY(isShown(item(u"option_manual"_s)));
         const QStringList expected{u"Kod QR z obrazu"_s, u"Wklej link otpauth://"_s,
-                                   u"Wpisz klucz ręcznie"_s, u"Przenieś z innego urządzenia"_s};
+                                   u"Wpisz klucz ręcznie"_s, u"Przenieś z innego urządzenia"_s,
+                                   u"Importuj z innej aplikacji"_s};
         QStringList titles;
         qreal above = -1;
-        for (const QString &choice : {u"image"_s, u"paste"_s, u"manual"_s, u"transfer"_s}) {
+        for (const QString &choice :
+             {u"image"_s, u"paste"_s, u"manual"_s, u"transfer"_s, u"other_app"_s}) {
             QQuickItem *row = item(u"option_"_s + choice);
             QVERIFY(row);
             const qreal y = row->mapToScene(QPointF()).y();

@@ -103,6 +103,58 @@ private Q_SLOTS:
                  u"Plik jest za duży."_s);
     }
 
+    // Several files at once, each read whole, in the dialog's order.
+    void pickSeveral() {
+        AddFixture f;
+        const QStringList paths{f.file(u"b.png"_s, "second"), f.file(u"a.png"_s, {}),
+                                f.file(u"c.png"_s, "third")};
+        f.host.fileSets = {paths, {}};
+        const QList<quenvo::PickedFile> picked =
+            runTask(quenvo::pickFilesBytes(f.context(), {u"png"_s}, FileKind::qrImage, 16, 32));
+        QCOMPARE(f.host.fileRequests.size(), 1);
+        QVERIFY(f.host.fileRequests.first().multiple);
+        QCOMPARE(f.host.fileRequests.first().extensions, QStringList{u"png"_s});
+        QCOMPARE(f.host.fileRequests.first().kind, FileKind::qrImage);
+        QCOMPARE(picked.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(picked[i].path, paths[i]);
+        QCOMPARE(picked[0].bytes, QByteArray("second"));
+        QCOMPARE(picked[1].bytes, QByteArray());
+        QCOMPARE(picked[2].bytes, QByteArray("third"));
+        // Cancelled.
+        QVERIFY(runTask(quenvo::pickFilesBytes(f.context())).isEmpty());
+    }
+
+    // Each file has the single file's cap, and all together one of their own; one file that
+    // cannot be read fails the choice.
+    void pickSeveralRefused_data() {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QString>("error");
+        const QString tooLarge = u"Plik jest za duży."_s;
+        const QString together = u"Wybrane pliki są razem za duże."_s;
+        QTest::newRow("each at its cap, all at theirs") << QList<qint64>{10, 10, 5} << QString();
+        QTest::newRow("one a byte over its cap") << QList<qint64>{1, 11} << tooLarge;
+        QTest::newRow("all a byte over theirs") << QList<qint64>{10, 10, 6} << together;
+        QTest::newRow("one unreadable")
+            << QList<qint64>{1, -1, 1} << u"Nie udało się odczytać pliku."_s;
+    }
+    void pickSeveralRefused() {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QString, error);
+        AddFixture f;
+        QStringList paths;
+        for (const qint64 size : sizes) {
+            const QString path = f.file(u"plik"_s + QString::number(paths.size()), {});
+            // A folder cannot be read as a file.
+            if (size < 0) QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+            if (size >= 0) QVERIFY(QFile(path).resize(size));
+            paths.append(path);
+        }
+        f.host.fileSets.push_back(paths);
+        QCOMPARE(fileErrorOf(quenvo::pickFilesBytes(f.context(), {}, FileKind::file, 10, 25)),
+                 error);
+    }
+
     void saveReplacesWholeFile() {
         AddFixture f;
         const QString path = f.file(u"konta.quenvoauth"_s, QByteArray(4096, 'x'));

@@ -14,10 +14,12 @@
 #include "data/secure_key_value_store.h"
 #include "framework/start_flow.h"
 #include "framework/ui_setup.h"
+#include "import/import_screen_state.h"
 #include "screen_harness.h"
 #include "security/verification_prompt.h"
 #include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
+#include "support/migration_fixtures.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
 #include "support/run_task.h"
@@ -384,6 +386,33 @@ quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneSer
     return state;
 }
 
+// The import screen pushed on top of another page; with `codes` of the sample export read,
+// of which the first is listed already.
+quenvo::ImportScreenState *showImport(ScreenHarness &harness, SceneServices &services,
+                                      SilentOwner &owner, int codes) {
+    namespace fixture = quenvo::test::migration;
+    FakeServices &unlocked = services.start(harness, Start::unlocked);
+    const QByteArray key("12345678901234567890");
+    unlocked.loadAccounts({quenvo::OtpAccount(
+        quenvo::OtpAccount::newId(), u"Bank Polski"_s, u"jan.kowalski@example.com"_s, key,
+        quenvo::OtpType::totp, quenvo::OtpAlgorithm::sha1, 6, 30, 0)});
+    harness.showPad({{u"owner"_s, object(&owner)}});
+    QQuickItem *screen = harness.pushOnTop(Component::importScreen);
+    auto *state = qvariant_cast<quenvo::ImportScreenState *>(screen->property("screenState"));
+    fixture::Entry md5{key, u"stary-serwer"_s, u"Intranet"_s, 4};
+    fixture::Entry hotp{key, u"admin"_s, u"VPN firmowy"_s, 1, 2, 1, 12};
+    const QList<QList<fixture::Entry>> batch{
+        {{key, u"jan.kowalski@example.com"_s, u"Bank Polski"_s},
+         {key, u"Zażółć gęślą jaźń 🔐"_s, u"Sklep internetowy"_s},
+         hotp},
+        {{key, u"ola@example.com"_s, u"Poczta"_s}, md5, {key, u"kuba"_s, QString()}},
+        {{key, u"ewa"_s, u"Forum"_s}},
+    };
+    for (int i = 0; i < codes; ++i)
+        state->takeText(fixture::link(batch[i], 3, i, 4242));
+    return state;
+}
+
 // `code` typed into the field, then the button pressed.
 void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *state,
                  const QString &code) {
@@ -689,6 +718,21 @@ QList<Scene> scenes() {
              if (!stackSettled(harness)) return false;
              importTyped(harness, state, u"abcde-fgh24"_s);
              return waitUntil([&] { return !state->error().isEmpty(); });
+         }},
+        {u"import"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showImport(harness, services, owner, 0);
+             return stackSettled(harness);
+         }},
+        {u"import-missing"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             return !showImport(harness, services, owner, 2)->missingText().isEmpty() &&
+                    stackSettled(harness);
+         }},
+        {u"import-preview"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             return showImport(harness, services, owner, 3)->checkedCount() == 5 &&
+                    stackSettled(harness);
          }},
         {u"accounts"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
@@ -1049,6 +1093,8 @@ const QStringList sizedScenes{u"lock"_s,
                               u"receive"_s,
                               u"receive-code"_s,
                               u"receive-error"_s,
+                              u"import"_s,
+                              u"import-preview"_s,
                               u"transfer-select"_s,
                               u"transfer-result-frames"_s};
 

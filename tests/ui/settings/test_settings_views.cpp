@@ -37,6 +37,7 @@ const QList<Row> rows{
     {u"changePinRow"_s, u"pin"_s, u"Zmień PIN"_s, QString()},
     {u"sendRow"_s, u"send_to_mobile"_s, u"Wyślij konta na inne urządzenie"_s, QString()},
     {u"receiveRow"_s, u"download"_s, u"Odbierz konta z innego urządzenia"_s, QString()},
+    {u"importOtherAppRow"_s, u"input"_s, u"Importuj z innej aplikacji"_s, QString()},
     {u"exportRow"_s, u"upload_file"_s, u"Eksportuj zaszyfrowaną kopię"_s,
      u"Plik chroniony hasłem"_s},
     {u"importRow"_s, u"restore"_s, u"Przywróć z kopii"_s, QString()},
@@ -200,8 +201,9 @@ private Q_SLOTS:
         window()->resize(400, 480);
         showSettings({quenvo::test::sampleAccount(u"GitHub"_s)});
         const QStringList order{u"biometricRow"_s, u"autoLockRow"_s, u"changePinRow"_s,
-                                u"sendRow"_s,      u"receiveRow"_s,  u"exportRow"_s,
-                                u"importRow"_s,    u"wipeRow"_s,     u"legalRow"_s};
+                                u"sendRow"_s,      u"receiveRow"_s,  u"importOtherAppRow"_s,
+                                u"exportRow"_s,    u"importRow"_s,   u"wipeRow"_s,
+                                u"legalRow"_s};
         QTest::keyClick(window(), Qt::Key_Tab);
         if (focused() == item(u"backButton"_s)) QTest::keyClick(window(), Qt::Key_Tab);
         for (const QString &name : order) {

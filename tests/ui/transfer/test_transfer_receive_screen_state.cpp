@@ -53,16 +53,34 @@ struct Receive : ScreenFixture {
         return runTask(quenvo::sealTransfer(accounts, transferCode, time.clock()));
     }
 
-    // Picks a file with `bytes` in the open dialog and waits until it has been read.
-    void openFile(const QByteArray &bytes) {
+    QString file(const QByteArray &bytes) {
         static int count = 0;
         const QString path = folder.filePath(u"file"_s + QString::number(++count));
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
-        out.close();
-        host.files.push_back(path);
+        return path;
+    }
+
+    // Picks files with `contents` at once in the open dialog and waits until all have been
+    // read.
+    void openFiles(const QList<QByteArray> &contents) {
+        QStringList paths;
+        for (const QByteArray &bytes : contents)
+            paths.append(file(bytes));
+        host.fileSets.push_back(paths);
         runTask(screen->openFileFlow(screen->context()));
+    }
+    void openFile(const QByteArray &bytes) { openFiles({bytes}); }
+
+    // The frames of a package of enough `accounts` for three.
+    QStringList threeFrames(QList<OtpAccount> &accounts) {
+        QStringList frames;
+        for (int count = 1; frames.size() != 3 && count < 40; ++count) {
+            accounts = someAccounts(count);
+            frames = quenvo::toQrFrames(sealed(accounts));
+        }
+        return frames;
     }
 
     void import(const QString &code) {
@@ -142,13 +160,8 @@ private Q_SLOTS:
         QFETCH(QStringList, notices);
         Receive r;
         QList<OtpAccount> accounts;
-        QStringList frames;
-        // Enough accounts for a sealed text of three frames.
-        for (int count = 1; frames.size() != 3; ++count) {
-            QVERIFY(count < 40);
-            accounts = someAccounts(count);
-            frames = quenvo::toQrFrames(r.sealed(accounts));
-        }
+        const QStringList frames = r.threeFrames(accounts);
+        QCOMPARE(frames.size(), 3);
         for (const int index : order) {
             QVERIFY(!r.screen->received());
             r.openFile(imageWith(frames[index]));
@@ -159,6 +172,87 @@ private Q_SLOTS:
         QCOMPARE(r.repository.accounts().size(), accounts.size());
         QCOMPARE(r.notices().last(),
                  u"Dodano konta: "_s + QString::number(accounts.size()) + u"."_s);
+    }
+
+    // Images chosen at once are searched one after another, their frames fed in the order
+    // chosen, and one notice tells how far the set is; a complete set brings the code view
+    // without one. -1 is a photo without a code, -2 a code that is not a frame.
+    void severalImagesAtOnce_data() {
+        QTest::addColumn<QList<int>>("picked");
+        QTest::addColumn<QStringList>("notices");
+        const QString two = u"Odebrano 2 z 3"_s + prompt;
+        QTest::newRow("whole set") << QList<int>{0, 1, 2} << QStringList();
+        QTest::newRow("whole set backwards, a repeat and a photo")
+            << QList<int>{2, -1, 2, 0, 1} << QStringList();
+        QTest::newRow("two of three") << QList<int>{1, 0} << QStringList{two};
+        QTest::newRow("two of three among other pictures")
+            << QList<int>{-1, 2, -2, 0} << QStringList{two};
+        QTest::newRow("nothing of a transfer")
+            << QList<int>{-1, -2} << QStringList{u"Nie rozpoznano pliku."_s};
+    }
+    void severalImagesAtOnce() {
+        QFETCH(QList<int>, picked);
+        QFETCH(QStringList, notices);
+        Receive r;
+        QList<OtpAccount> accounts;
+        const QStringList frames = r.threeFrames(accounts);
+        QCOMPARE(frames.size(), 3);
+        QList<QByteArray> images;
+        for (const int index : picked)
+            images.append(imageWith(index >= 0    ? frames[index]
+                                    : index == -1 ? QString()
+                                                  : u"https://example.com/login"_s));
+        r.openFiles(images);
+        QCOMPARE(r.notices(), notices);
+        QCOMPARE(r.host.fileRequests.size(), 1);
+        QVERIFY(!r.screen->reading());
+        QVERIFY(!r.screen->searching());
+        if (!r.screen->received()) {
+            // The rest of the set, chosen next.
+            QList<QByteArray> rest;
+            for (int index = 0; index < 3; ++index) {
+                if (!picked.contains(index)) rest.append(imageWith(frames[index]));
+            }
+            r.openFiles(rest);
+            QCOMPARE(r.notices(), notices);
+        }
+        QVERIFY(r.screen->received());
+        r.import(transferCode);
+        QCOMPARE(r.repository.accounts().size(), accounts.size());
+    }
+
+    // A transfer file chosen with images holds the whole package: nothing else is read.
+    void transferFileAmongImages() {
+        Receive r;
+        const QString sealed = r.sealed(someAccounts(2));
+        const QStringList frames = quenvo::toQrFrames(sealed);
+        r.openFiles({imageWith(frames[0]), sealed.toUtf8(), imageWith({})});
+        QVERIFY(r.screen->received());
+        QCOMPARE(r.screen->payload(), std::optional(sealed));
+        QCOMPARE(r.screen->collector().received(), 0);
+        QVERIFY(r.notices().isEmpty());
+    }
+
+    // Stopping the search of several images keeps the frames read before it, says nothing
+    // and searches no further.
+    void severalImagesCancelled() {
+        Receive r;
+        QList<OtpAccount> accounts;
+        const QStringList frames = r.threeFrames(accounts);
+        // A picture that takes the decoder minutes, between two frames.
+        const QByteArray tiles = qr_images::encoded(qr_images::finderTiles({300, 300}), "PNG");
+        r.host.fileSets.push_back(
+            {r.file(imageWith(frames[0])), r.file(tiles), r.file(imageWith(frames[1]))});
+        auto flow = r.screen->openFileFlow(r.screen->context());
+        QTRY_VERIFY(r.screen->collector().received() == 1 && r.screen->decoding() &&
+                    r.screen->decoding()->isDecoding());
+        QVERIFY(r.screen->searching());
+        r.screen->cancelReading();
+        runTask(std::move(flow));
+        QVERIFY(r.notices().isEmpty());
+        QVERIFY(!r.screen->reading());
+        QVERIFY(!r.screen->searching());
+        QCOMPARE(r.screen->collector().received(), 1);
     }
 
     // Nothing of a transfer: told so, and what was collected stays.
@@ -202,13 +296,14 @@ private Q_SLOTS:
         QFETCH(QStringList, notices);
         Receive r;
         // A folder cannot be read as a file.
-        r.host.files.push_back(cancelled ? std::nullopt : std::optional(r.folder.path()));
+        r.host.fileSets.push_back(cancelled ? QStringList() : QStringList{r.folder.path()});
         runTask(r.screen->openFileFlow(r.screen->context()));
         QCOMPARE(r.notices(), notices);
         QVERIFY(!r.screen->received());
         QVERIFY(!r.screen->reading());
         QCOMPARE(r.host.fileRequests.size(), 1);
         QVERIFY(r.host.fileRequests.first().extensions.isEmpty());
+        QVERIFY(r.host.fileRequests.first().multiple);
     }
 
     // Failures leave the user on the code view with the reason under the field and the list

@@ -8,7 +8,10 @@
 #include "transfer/transfer_receive_screen_state.h"
 #include "view_helpers.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJSEngine>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -126,10 +129,12 @@ private Q_SLOTS:
         quenvo::startFlow(state->readImageFlow(
             state->context(), qr_images::encoded(qr_images::finderTiles({300, 300}), "PNG")));
         QTRY_VERIFY(state->decoding() && state->decoding()->isDecoding());
-        QQuickItem *cancel = item(u"cancelReadingButton"_s);
+        QQuickItem *cancel = item(u"cancelDecodingButton"_s);
         QTRY_VERIFY(isShown(cancel));
+        QCOMPARE(text(u"decodingText"_s), u"Szukam kodu QR…"_s);
         QCOMPARE(quenvo::test::accessibleName(cancel), u"Anuluj"_s);
         QVERIFY(!item(u"openFileRow"_s)->isEnabled());
+        QVERIFY(!isShown(item(u"readingIndicator"_s)));
         if (escape)
             QTest::keyClick(window(), Qt::Key_Escape);
         else
@@ -139,6 +144,71 @@ private Q_SLOTS:
         QVERIFY(item(u"openFileRow"_s)->isEnabled());
         QCoreApplication::processEvents();
         QVERIFY(!_harness->host()->noticeVisible());
+    }
+
+    // The row opens the system's dialog for several files; Qt's own, shown here, answers one,
+    // which is read as a frame of its set.
+    void openDialogForSeveralFiles() {
+        showScreen();
+        QTemporaryDir folder;
+        namespace qr_images = quenvo::test::qr_images;
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        qr_images::draw(image, QPoint(20, 20), u"KRW1|abcd|2|3|AAAA"_s);
+        QVERIFY(image.save(folder.filePath(u"kod.png"_s)));
+        QFile(folder.filePath(u"notatki.txt"_s)).open(QIODevice::WriteOnly);
+
+        quenvo::test::click(window(), item(u"openFileRow"_s));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+        QCOMPARE(dialog->property("fileMode").toInt(), 1); // FileDialog.OpenFiles
+        QCOMPARE(dialog->property("title").toString(), u"Wybierz plik"_s);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        QTRY_VERIFY(isShown(item(u"fileRow_kod.png"_s)));
+        quenvo::test::click(window(), item(u"fileRow_kod.png"_s));
+        QQuickItem *open = nullptr;
+        QTRY_VERIFY(
+            (open = quenvo::test::findButton(quenvo::test::windowRoot(window()), u"Otwórz"_s)) &&
+            open->isEnabled());
+        quenvo::test::click(window(), open);
+        QTRY_COMPARE(_harness->host()->notice(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
+        QVERIFY(isShown(item(u"openFileRow"_s)));
+        QVERIFY(item(u"openFileRow"_s)->isEnabled());
+    }
+
+    // The system's dialog answers several files as a list of URLs, which QML may hand on as
+    // it is or as a script array; either gives the paths in the dialog's order.
+    void severalFilesAnswered_data() {
+        QTest::addColumn<bool>("scriptArray");
+        QTest::newRow("list of URLs") << false;
+        QTest::newRow("script array") << true;
+    }
+    void severalFilesAnswered() {
+        QFETCH(bool, scriptArray);
+        const QList<QUrl> urls{QUrl::fromLocalFile(u"/tmp/kody/2.png"_s),
+                               QUrl::fromLocalFile(u"/tmp/kody/1 z 3.png"_s)};
+        auto picking = _harness->host()->pickFiles({}, quenvo::UiHost::FileKind::file);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = _harness->host()->findChild<QObject *>(u"fileDialog"_s)));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVariant answer = QVariant::fromValue(urls);
+        if (scriptArray) {
+            QJSEngine *engine = qjsEngine(dialog);
+            QVERIFY(engine);
+            answer = QVariant::fromValue(engine->toScriptValue(urls));
+        }
+        QMetaObject::invokeMethod(dialog, "finished", Q_ARG(QVariant, answer));
+        QCOMPARE(runTask(std::move(picking)),
+                 (QStringList{u"/tmp/kody/2.png"_s, u"/tmp/kody/1 z 3.png"_s}));
+        // Qt's own dialog, shown meanwhile, goes with it.
+        const auto qtDialogs = [this] {
+            int count = 0;
+            for (const QObject *child : window()->children())
+                count += child->inherits("QQuickFileDialogImpl") ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(qtDialogs(), 0);
     }
 
     void tabReachesTheButton() {
