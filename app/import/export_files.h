@@ -25,7 +25,7 @@ struct ExportFile {
 };
 
 // The largest export file read, in bytes.
-inline constexpr qsizetype maxExportFileSize = 4 * 1024 * 1024;
+inline constexpr qsizetype maxExportFileSize = qsizetype(4) * 1024 * 1024;
 
 // What `file` is, judged from its content, and from `fileName` only where the content is
 // encrypted bytes with no shape of their own; none when no reader knows it.
