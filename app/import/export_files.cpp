@@ -56,8 +56,9 @@ std::optional<ExportFile> recogniseExportFile(const QByteArray &file, const QStr
     if (const std::optional<Json> json = json::parse(file)) return recogniseJson(*json);
     if (looksLikeOtpauthList(file)) return ExportFile{ExportFileKind::otpauthList, false};
     if (const std::optional<ExportFile> kind = recogniseDamaged(file)) return kind;
-    if (namesEncryptedAndOtp(fileName) && file.size() >= minEncryptedAndOtpSize)
-        return ExportFile{ExportFileKind::andOtp, true};
+    // One too short to hold its header is read as damaged, without asking for a password.
+    if (namesEncryptedAndOtp(fileName))
+        return ExportFile{ExportFileKind::andOtp, file.size() >= minEncryptedAndOtpSize};
     return std::nullopt;
 }
 
