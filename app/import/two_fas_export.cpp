@@ -93,9 +93,10 @@ ImportedAccounts readServices(const Json &services) {
         const auto otpIt = service.find("otp");
         const Json &otp =
             otpIt == service.end() || otpIt->is_null() ? none : shape().object(*otpIt);
-        QString issuer = shape().string(otp, "issuer").value_or(QString());
+        // The service's name is what the user saw in that app; the link's issuer stands in.
+        QString issuer = shape().string(service, "name").value_or(QString());
         if (exportEntry::cleanName(issuer).isEmpty())
-            issuer = shape().string(service, "name").value_or(QString());
+            issuer = shape().string(otp, "issuer").value_or(QString());
         QString name = shape().string(otp, "account").value_or(QString());
         if (exportEntry::cleanName(name).isEmpty())
             name = shape().string(otp, "label").value_or(QString());
@@ -116,7 +117,8 @@ ImportedAccounts readServices(const Json &services) {
 
 bool isTwoFasExport(const Json &file, bool *encrypted) {
     if (!file.is_object()) return false;
-    const bool sealedServices = file.contains("servicesEncrypted");
+    const bool sealedServices =
+        file.contains("servicesEncrypted") && !file["servicesEncrypted"].is_null();
     if (!sealedServices && !file.contains("services")) return false;
     if (encrypted) *encrypted = sealedServices;
     return true;

@@ -239,6 +239,29 @@ private Q_SLOTS:
         QCOMPARE(imported.accounts[1].name(), u"samo"_s);
     }
 
+    // The name the user gave the service in that app wins over the link's issuer; a service of
+    // an early backup without "otp" has the defaults of a link.
+    void twoFasNames() {
+        Json services = fixtures::twoFasServices(
+            {{u"Mój bank"_s, {}, sha1Key}, {{}, u"ola"_s, sha1Key}, {u"Stara"_s, {}, sha1Key}});
+        services[0]["otp"]["issuer"] = "bank.example";
+        services[0]["otp"]["label"] = "jan";
+        services[1]["otp"]["issuer"] = "Poczta";
+        services[2].erase("otp");
+        const ImportedAccounts imported = readExportFile(fixtures::twoFasPlain(services), {});
+        QCOMPARE(imported.accounts.size(), 3);
+        QCOMPARE(imported.accounts[0].issuer(), u"Mój bank"_s);
+        QCOMPARE(imported.accounts[0].name(), u"jan"_s);
+        QCOMPARE(imported.accounts[1].issuer(), u"Poczta"_s);
+        QCOMPARE(imported.accounts[1].name(), u"ola"_s);
+        const OtpAccount &early = imported.accounts[2];
+        QCOMPARE(early.issuer(), u"Stara"_s);
+        QCOMPARE(early.type(), OtpType::totp);
+        QCOMPARE(early.algorithm(), OtpAlgorithm::sha1);
+        QCOMPARE(early.digits(), 6);
+        QCOMPARE(early.period(), 30);
+    }
+
     void otpauthList() {
         QStringList lines;
         for (const Expected &e : shown())
