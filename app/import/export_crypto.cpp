@@ -57,7 +57,7 @@ QByteArray scrypt(QByteArrayView password, QByteArrayView salt, const ScryptCost
     ++started;
     QByteArray key(length, Qt::Uninitialized);
     // OpenSSL's own memory ceiling (32 MiB) is just below what the usual cost needs.
-    const quint64 memory = maxScryptMemory + 1024 * 1024;
+    const quint64 memory = maxScryptMemory + quint64(1024) * 1024;
     if (EVP_PBE_scrypt(reinterpret_cast<const char *>(bytes(password)),
                        static_cast<std::size_t>(password.size()), bytes(salt),
                        static_cast<std::size_t>(salt.size()), cost.n, cost.r, cost.p, memory,

@@ -13,7 +13,7 @@ namespace quenvo {
 namespace {
 
 // How much of a file that cannot be parsed is looked at to tell what it was meant to be.
-constexpr qsizetype sniffedSize = 64 * 1024;
+constexpr qsizetype sniffedSize = qsizetype(64) * 1024;
 
 std::optional<ExportFile> recogniseJson(const Json &json) {
     bool encrypted = false;
