@@ -176,7 +176,9 @@ Json twoFasServices(const QList<Entry> &entries) {
     return services;
 }
 
-QByteArray twoFasPlain(const Json &services) {
+namespace {
+
+Json twoFasFile(const Json &services) {
     Json file = Json::object();
     file["services"] = services;
     file["groups"] = Json::array();
@@ -185,7 +187,13 @@ QByteArray twoFasPlain(const Json &services) {
     file["appVersionCode"] = 5000030;
     file["appVersionName"] = "5.3.0";
     file["appOrigin"] = "android";
-    return bytes(file);
+    return file;
+}
+
+} // namespace
+
+QByteArray twoFasPlain(const Json &services) {
+    return bytes(twoFasFile(services));
 }
 
 QString twoFasSealed(const QByteArray &plaintext, const QString &password, const QByteArray &salt) {
@@ -198,14 +206,7 @@ QString twoFasSealed(const QByteArray &plaintext, const QString &password, const
 
 Json twoFasEncryptedJson(const Json &services, const QString &password) {
     const QByteArray salt = randomBytes(32);
-    Json file = Json::object();
-    file["services"] = Json::array();
-    file["groups"] = Json::array();
-    file["updatedAt"] = 1700000000000;
-    file["schemaVersion"] = 4;
-    file["appVersionCode"] = 5000030;
-    file["appVersionName"] = "5.3.0";
-    file["appOrigin"] = "android";
+    Json file = twoFasFile(Json::array());
     file["servicesEncrypted"] = utf8(twoFasSealed(bytes(services), password, salt));
     file["reference"] = utf8(twoFasSealed("tRViSsLKzd8P2ou3wLXeHTz9"_ba, password, salt));
     return file;

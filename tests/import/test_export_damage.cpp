@@ -2,6 +2,7 @@
 #include "import/export_crypto.h"
 #include "import/export_files.h"
 #include "import/export_fixtures.h"
+#include "import/refusal.h"
 
 #include <QTest>
 
@@ -274,16 +275,7 @@ private Q_SLOTS:
         QFETCH(bool, derives);
 
         const int derivations = exportCrypto::derivationsStarted();
-        QString error;
-        try {
-            const ImportedAccounts imported = readExportFile(file, fileName, password);
-            QFAIL(qPrintable(u"read %1 accounts"_s.arg(imported.accounts.size())));
-        } catch (const WrongPasswordError &e) {
-            error = u"[hasło] "_s + e.message();
-        } catch (const FormatError &e) {
-            error = e.message();
-        }
-        QCOMPARE(error, message);
+        QCOMPARE(test::refusal(file, fileName, password), message);
         if (!derives) QCOMPARE(exportCrypto::derivationsStarted(), derivations);
     }
 };

@@ -3,6 +3,7 @@
 #include "import/export_crypto.h"
 #include "import/export_files.h"
 #include "import/export_fixtures.h"
+#include "import/refusal.h"
 
 #include <QTest>
 
@@ -120,17 +121,6 @@ void verifyImported(const ImportedAccounts &imported, bool withSkipped) {
     QCOMPARE(imported.skipped, reasons);
 }
 
-QString errorOf(const QByteArray &file, const QString &fileName, const QString &given) {
-    try {
-        readExportFile(file, fileName, given);
-    } catch (const WrongPasswordError &e) {
-        return u"[hasło] "_s + e.message();
-    } catch (const FormatError &e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestExportFiles : public QObject {
@@ -187,9 +177,10 @@ private Q_SLOTS:
         QCOMPARE(recognised->encrypted, encrypted);
         verifyImported(readExportFile(file, fileName, password), withSkipped);
         if (encrypted) {
-            QCOMPARE(errorOf(file, fileName, u"zle haslo"_s), u"[hasło] Nieprawidłowe hasło."_s);
+            QCOMPARE(test::refusal(file, fileName, u"zle haslo"_s),
+                     u"[hasło] Nieprawidłowe hasło."_s);
             const int derivations = exportCrypto::derivationsStarted();
-            QCOMPARE(errorOf(file, fileName, {}), u"[hasło] Nieprawidłowe hasło."_s);
+            QCOMPARE(test::refusal(file, fileName, {}), u"[hasło] Nieprawidłowe hasło."_s);
             QCOMPARE(exportCrypto::derivationsStarted(), derivations);
         }
     }
