@@ -15,7 +15,7 @@ using fixtures::Entry;
 
 namespace {
 
-const QString password = u"hasło-do-kopii"_s;
+const QString exportPassword = u"hasło-do-kopii"_s;
 const QByteArray key = "12345678901234567890"_ba;
 
 const QString aegisDamaged = u"Plik eksportu Aegis jest uszkodzony albo ma nieznaną budowę."_s;
@@ -39,7 +39,7 @@ QByteArray aegisWith(const std::function<void(Json &)> &change) {
 }
 
 QByteArray encryptedAegisWith(const std::function<void(Json &)> &change) {
-    Json file = fixtures::aegisEncryptedJson(aegisContent(), password);
+    Json file = fixtures::aegisEncryptedJson(aegisContent(), exportPassword);
     change(file);
     return fixtures::bytes(file);
 }
@@ -51,7 +51,7 @@ QByteArray twoFasWith(const std::function<void(Json &)> &change) {
 }
 
 QByteArray encryptedTwoFasWith(const std::function<void(Json &)> &change) {
-    Json file = fixtures::twoFasEncryptedJson(fixtures::twoFasServices(two()), password);
+    Json file = fixtures::twoFasEncryptedJson(fixtures::twoFasServices(two()), exportPassword);
     change(file);
     return fixtures::bytes(file);
 }
@@ -75,8 +75,8 @@ std::string flippedBase64(const std::string &text) {
 }
 
 QByteArray andOtpSealed(quint32 iterations) {
-    return fixtures::andOtpEncrypted(fixtures::bytes(fixtures::andOtpEntries(two())), password,
-                                     iterations);
+    return fixtures::andOtpEncrypted(fixtures::bytes(fixtures::andOtpEntries(two())),
+                                     exportPassword, iterations);
 }
 
 QByteArray withIterations(QByteArray file, quint32 iterations) {
@@ -98,13 +98,13 @@ private Q_SLOTS:
     void refusedWithItsSentence_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("derives");
 
         const QString none;
         const QByteArray aegis = fixtures::aegisPlain(aegisContent());
-        const QByteArray aegisSealed = fixtures::aegisEncrypted(aegisContent(), password);
+        const QByteArray aegisSealed = fixtures::aegisEncrypted(aegisContent(), exportPassword);
 
         QTest::newRow("too large")
             << QByteArray(maxExportFileSize + 1, ' ').replace(0, 1, "{") << u"x.json"_s << none
@@ -127,8 +127,8 @@ private Q_SLOTS:
         QTest::newRow("aegis truncated")
             << aegis.first(aegis.size() / 2) << u"x.json"_s << none << aegisDamaged << false;
         QTest::newRow("aegis encrypted truncated")
-            << aegisSealed.first(aegisSealed.size() - 40) << u"x.json"_s << password << aegisDamaged
-            << false;
+            << aegisSealed.first(aegisSealed.size() - 40) << u"x.json"_s << exportPassword
+            << aegisDamaged << false;
         QTest::newRow("aegis version 2")
             << aegisWith([](Json &) {}).replace("\"version\": 1", "\"version\": 2") << u"x.json"_s
             << none << u"Ta wersja eksportu Aegis nie jest obsługiwana."_s << false;
@@ -162,44 +162,45 @@ private Q_SLOTS:
             << aegisDamaged << false;
         QTest::newRow("aegis only a biometric slot")
             << encryptedAegisWith([](Json &f) { f["header"]["slots"][0]["type"] = 2; })
-            << u"x.json"_s << password << u"Tego eksportu Aegis nie da się otworzyć hasłem."_s
+            << u"x.json"_s << exportPassword << u"Tego eksportu Aegis nie da się otworzyć hasłem."_s
             << false;
         QTest::newRow("aegis scrypt too costly")
             << encryptedAegisWith([](Json &f) { f["header"]["slots"][0]["n"] = 1 << 22; })
-            << u"x.json"_s << password
+            << u"x.json"_s << exportPassword
             << u"Parametry szyfrowania eksportu Aegis wykraczają poza obsługiwany zakres."_s
             << false;
         QTest::newRow("aegis scrypt N negative")
             << encryptedAegisWith([](Json &f) { f["header"]["slots"][0]["n"] = -1024; })
-            << u"x.json"_s << password
+            << u"x.json"_s << exportPassword
             << u"Parametry szyfrowania eksportu Aegis wykraczają poza obsługiwany zakres."_s
             << false;
         QTest::newRow("aegis five password slots") << encryptedAegisWith([](Json &f) {
             Json &slots = f["header"]["slots"];
             for (int i = 0; i < 4; ++i)
                 slots.push_back(slots[0]);
-        }) << u"x.json"_s << password << aegisDamaged
+        }) << u"x.json"_s << exportPassword << aegisDamaged
                                                    << false;
         QTest::newRow("aegis slot nonce too short") << encryptedAegisWith([](Json &f) {
             f["header"]["slots"][0]["key_params"]["nonce"] = "0123456789abcdef";
-        }) << u"x.json"_s << password << aegisDamaged
+        }) << u"x.json"_s << exportPassword << aegisDamaged
                                                     << false;
         QTest::newRow("aegis tag not hexadecimal") << encryptedAegisWith([](Json &f) {
             f["header"]["params"]["tag"] = "0123456789abcdef0123456789abcdeg";
-        }) << u"x.json"_s << password << aegisDamaged
+        }) << u"x.json"_s << exportPassword << aegisDamaged
                                                    << false;
         QTest::newRow("aegis db not Base64")
             << encryptedAegisWith([](Json &f) { f["db"] = "not base64!"; }) << u"x.json"_s
-            << password << aegisDamaged << false;
-        QTest::newRow("aegis content changed") << encryptedAegisWith([](Json &f) {
-            f["db"] = flippedBase64(f["db"].get<std::string>());
-        }) << u"x.json"_s << password << u"Zaszyfrowana zawartość eksportu Aegis jest uszkodzona."_s
-                                               << true;
+            << exportPassword << aegisDamaged << false;
+        QTest::newRow("aegis content changed")
+            << encryptedAegisWith(
+                   [](Json &f) { f["db"] = flippedBase64(f["db"].get<std::string>()); })
+            << u"x.json"_s << exportPassword
+            << u"Zaszyfrowana zawartość eksportu Aegis jest uszkodzona."_s << true;
         QTest::newRow("aegis wrapped key changed") << encryptedAegisWith([](Json &f) {
             std::string hex = f["header"]["slots"][0]["key"].get<std::string>();
             hex[0] = hex[0] == '0' ? '1' : '0';
             f["header"]["slots"][0]["key"] = hex;
-        }) << u"x.json"_s << password << wrongPassword
+        }) << u"x.json"_s << exportPassword << wrongPassword
                                                    << true;
 
         // 2FAS
@@ -218,25 +219,25 @@ private Q_SLOTS:
             << u"Klucz konta „Bank (jan)” w pliku jest niepoprawny (Base32)."_s << false;
         QTest::newRow("2fas sealed in two parts")
             << encryptedTwoFasWith([](Json &f) { f["servicesEncrypted"] = "AAAA:AAAA"; })
-            << u"x.2fas"_s << password << twoFasDamaged << false;
+            << u"x.2fas"_s << exportPassword << twoFasDamaged << false;
         QTest::newRow("2fas nonce of 16 bytes") << encryptedTwoFasWith([](Json &f) {
             f["servicesEncrypted"] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAA:AAAA:AAAAAAAAAAAAAAAAAAAAAA==";
-        }) << u"x.2fas"_s << password << twoFasDamaged
+        }) << u"x.2fas"_s << exportPassword << twoFasDamaged
                                                 << false;
         QTest::newRow("2fas services changed, reference intact")
             << encryptedTwoFasWith([](Json &f) {
                    f["servicesEncrypted"] =
                        flippedBase64(f["servicesEncrypted"].get<std::string>());
                })
-            << u"x.2fas"_s << password << u"Zaszyfrowana zawartość kopii 2FAS jest uszkodzona."_s
-            << true;
+            << u"x.2fas"_s << exportPassword
+            << u"Zaszyfrowana zawartość kopii 2FAS jest uszkodzona."_s << true;
         QTest::newRow("2fas services changed, no reference") << encryptedTwoFasWith([](Json &f) {
             f["servicesEncrypted"] = flippedBase64(f["servicesEncrypted"].get<std::string>());
             f.erase("reference");
-        }) << u"x.2fas"_s << password << wrongPassword << true;
+        }) << u"x.2fas"_s << exportPassword << wrongPassword << true;
         QTest::newRow("2fas sealed services not a list")
-            << fixtures::twoFasEncrypted(Json::object(), password) << u"x.2fas"_s << password
-            << twoFasDamaged << true;
+            << fixtures::twoFasEncrypted(Json::object(), exportPassword) << u"x.2fas"_s
+            << exportPassword << twoFasDamaged << true;
 
         // andOTP
         const QByteArray andOtp = fixtures::andOtpPlain(fixtures::andOtpEntries(two()));
@@ -253,29 +254,29 @@ private Q_SLOTS:
         QTest::newRow("andotp encrypted shorter than its header")
             << andOtpSealed(1000).first(30) << u"x.json.aes"_s << none << andOtpDamaged << false;
         QTest::newRow("andotp zero iterations")
-            << withIterations(andOtpSealed(1000), 0) << u"x.json.aes"_s << password
+            << withIterations(andOtpSealed(1000), 0) << u"x.json.aes"_s << exportPassword
             << u"Parametry szyfrowania kopii andOTP wykraczają poza obsługiwany zakres."_s << false;
         QTest::newRow("andotp four billion iterations")
-            << withIterations(andOtpSealed(1000), 0xFFFFFFFF) << u"x.json.aes"_s << password
+            << withIterations(andOtpSealed(1000), 0xFFFFFFFF) << u"x.json.aes"_s << exportPassword
             << u"Parametry szyfrowania kopii andOTP wykraczają poza obsługiwany zakres."_s << false;
         // GCM cannot tell a changed byte from a wrong key.
         QTest::newRow("andotp ciphertext changed")
-            << flipped(andOtpSealed(1000), 40) << u"x.json.aes"_s << password << wrongPassword
+            << flipped(andOtpSealed(1000), 40) << u"x.json.aes"_s << exportPassword << wrongPassword
             << true;
         QTest::newRow("andotp sealed content not JSON")
-            << fixtures::andOtpEncrypted("not json"_ba, password, 1000) << u"x.json.aes"_s
-            << password << andOtpDamaged << true;
+            << fixtures::andOtpEncrypted("not json"_ba, exportPassword, 1000) << u"x.json.aes"_s
+            << exportPassword << andOtpDamaged << true;
     }
 
     void refusedWithItsSentence() {
         QFETCH(QByteArray, file);
         QFETCH(QString, fileName);
-        QFETCH(QString, password);
+        QFETCH(QString, given);
         QFETCH(QString, message);
         QFETCH(bool, derives);
 
         const int derivations = exportCrypto::derivationsStarted();
-        QCOMPARE(test::refusal(file, fileName, password), message);
+        QCOMPARE(test::refusal(file, fileName, given), message);
         if (!derives) QCOMPARE(exportCrypto::derivationsStarted(), derivations);
     }
 };

@@ -21,7 +21,7 @@ const QByteArray sha1Key = "12345678901234567890"_ba;
 const QByteArray sha256Key = "12345678901234567890123456789012"_ba;
 const QByteArray sha512Key = "1234567890123456789012345678901234567890123456789012345678901234"_ba;
 
-const QString password = u"Zażółć gęślą jaźń 🔑"_s;
+const QString exportPassword = u"Zażółć gęślą jaźń 🔑"_s;
 
 // An entry this application shows, with the code it must show 90 s after the epoch, from the
 // RFCs' tables: the time-based entries have 60-second steps, so 90 s falls in step 1, whose
@@ -130,7 +130,7 @@ private Q_SLOTS:
     void importsExactlyTheAccounts_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("fileName");
-        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("given");
         QTest::addColumn<ExportFileKind>("kind");
         QTest::addColumn<bool>("encrypted");
         QTest::addColumn<bool>("withSkipped");
@@ -147,18 +147,18 @@ private Q_SLOTS:
             *row("aegis plain") << fixtures::aegisPlain(aegis) << u"aegis-export-plain.json"_s
                                 << QString() << ExportFileKind::aegis << false << withSkipped;
             *row("aegis encrypted")
-                << fixtures::aegisEncrypted(aegis, password) << u"aegis-export.json"_s << password
-                << ExportFileKind::aegis << true << withSkipped;
+                << fixtures::aegisEncrypted(aegis, exportPassword) << u"aegis-export.json"_s
+                << exportPassword << ExportFileKind::aegis << true << withSkipped;
             *row("2fas plain") << fixtures::twoFasPlain(twoFas) << u"2fas-backup.2fas"_s
                                << QString() << ExportFileKind::twoFas << false << withSkipped;
             *row("2fas encrypted")
-                << fixtures::twoFasEncrypted(twoFas, password) << u"2fas-backup.2fas"_s << password
-                << ExportFileKind::twoFas << true << withSkipped;
+                << fixtures::twoFasEncrypted(twoFas, exportPassword) << u"2fas-backup.2fas"_s
+                << exportPassword << ExportFileKind::twoFas << true << withSkipped;
             *row("andotp plain") << fixtures::andOtpPlain(andOtp) << u"otp_accounts.json"_s
                                  << QString() << ExportFileKind::andOtp << false << withSkipped;
             *row("andotp encrypted")
-                << fixtures::andOtpEncrypted(fixtures::bytes(andOtp), password, 140'000)
-                << u"otp_accounts_2024-01-01.json.aes"_s << password << ExportFileKind::andOtp
+                << fixtures::andOtpEncrypted(fixtures::bytes(andOtp), exportPassword, 140'000)
+                << u"otp_accounts_2024-01-01.json.aes"_s << exportPassword << ExportFileKind::andOtp
                 << true << withSkipped;
         }
     }
@@ -166,7 +166,7 @@ private Q_SLOTS:
     void importsExactlyTheAccounts() {
         QFETCH(QByteArray, file);
         QFETCH(QString, fileName);
-        QFETCH(QString, password);
+        QFETCH(QString, given);
         QFETCH(ExportFileKind, kind);
         QFETCH(bool, encrypted);
         QFETCH(bool, withSkipped);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(recognised);
         QCOMPARE(recognised->kind, kind);
         QCOMPARE(recognised->encrypted, encrypted);
-        verifyImported(readExportFile(file, fileName, password), withSkipped);
+        verifyImported(readExportFile(file, fileName, given), withSkipped);
         if (encrypted) {
             QCOMPARE(test::refusal(file, fileName, u"zle haslo"_s),
                      u"[hasło] Nieprawidłowe hasło."_s);
@@ -188,8 +188,8 @@ private Q_SLOTS:
     // Aegis itself derives with N = 2^15, r = 8: more memory than OpenSSL allows by default.
     void aegisAtTheCostAegisUses() {
         const QByteArray file = fixtures::aegisEncrypted(fixtures::aegisContent(entries(false)),
-                                                         password, {1 << 15, 8, 1});
-        verifyImported(readExportFile(file, u"aegis.json"_s, password), false);
+                                                         exportPassword, {1 << 15, 8, 1});
+        verifyImported(readExportFile(file, u"aegis.json"_s, exportPassword), false);
     }
 
     void aegisTypesOnlyAegisKnows() {
@@ -309,7 +309,7 @@ private Q_SLOTS:
             << fixtures::aegisPlain(fixtures::aegisContent(entries(false))).first(300)
             << u"x.json"_s << int(ExportFileKind::aegis) << false;
         QTest::newRow("truncated encrypted 2FAS backup")
-            << fixtures::twoFasEncrypted(fixtures::twoFasServices(entries(false)), password)
+            << fixtures::twoFasEncrypted(fixtures::twoFasServices(entries(false)), exportPassword)
                    .first(200)
             << u"x.2fas"_s << int(ExportFileKind::twoFas) << false;
         QTest::newRow("empty file") << QByteArray() << u"x.txt"_s << none << false;
