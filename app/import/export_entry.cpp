@@ -10,8 +10,9 @@ using namespace Qt::StringLiterals;
 namespace quenvo::exportEntry {
 namespace {
 
+// A text of the file within a sentence, without controls that could reorder the sentence.
 QString quoted(const QString &text) {
-    return u"„"_s + text + u"”"_s;
+    return u"„"_s + text::withoutInvisibleControls(text) + u"”"_s;
 }
 
 QString skippedType(const QString &type) {
