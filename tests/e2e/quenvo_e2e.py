@@ -87,6 +87,37 @@ def _focused(node):
     return _has_state(node, pyatspi.STATE_FOCUSED)
 
 
+def window_titled(title):
+    """The id of the shown window titled `title` (another toolkit's dialog), once there is one."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[0]
+        if time.monotonic() > deadline:
+            raise E2eFailure(f"no window titled {title!r}")
+        time.sleep(0.1)
+
+
+def wait_window_gone(title):
+    deadline = time.monotonic() + TIMEOUT
+    while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True).returncode == 0:
+        if time.monotonic() > deadline:
+            raise E2eFailure(f"the window titled {title!r} did not close")
+        time.sleep(0.1)
+
+
+def totp_codes_between(key, start, end):
+    """oathtool's codes of the Base32 `key` for every time step from `start` to `end` (seconds
+    since the epoch)."""
+    steps = range(int(start) // 30, int(end) // 30 + 1)
+    return {subprocess.run(["oathtool", "--totp", "-b", key, "-N", f"@{step * 30}"],
+                           check=True, capture_output=True, text=True).stdout.strip()
+            for step in steps}
+
+
 def first_with_role(node, role):
     return next((n for n in _walk(node) if n.getRole() == role), None)
 

@@ -14,7 +14,7 @@ import urllib.parse
 import pyatspi
 
 from quenvo_e2e import (TIMEOUT, E2eFailure, Session, _name, _showing, _walk, first_with_role,
-                        text_of)
+                        text_of, totp_codes_between, wait_window_gone, window_titled)
 
 PIN = "528461"
 ACCOUNTS = {
@@ -36,13 +36,6 @@ def link(issuer, key):
     # Typed by xdotool, which types only ASCII.
     label = urllib.parse.quote(issuer)
     return f"otpauth://totp/{label}:{NAME}?secret={key}&issuer={label}"
-
-
-def codes_between(key, start, end):
-    steps = range(int(start) // 30, int(end) // 30 + 1)
-    return {subprocess.run(["oathtool", "--totp", "-b", key, "-N", f"@{step * 30}"],
-                           check=True, capture_output=True, text=True).stdout.strip()
-            for step in steps}
 
 
 def set_pin(app):
@@ -166,16 +159,7 @@ def gtk_node(app, name, role):
 def choose_all_in_gtk_dialog(app, title, count):
     """Selects every file of the folder GTK's dialog opened in, and opens them."""
     gtk_node(app, title, pyatspi.ROLE_FILE_CHOOSER)
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            break
-        if time.monotonic() > deadline:
-            raise E2eFailure(f"no window titled {title!r}")
-        time.sleep(0.1)
-    dialog = found[0]
+    dialog = window_titled(title)
     subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=True)
     # The list of files, once it lists them all, has the keyboard.
     deadline = time.monotonic() + TIMEOUT
@@ -195,12 +179,7 @@ def choose_all_in_gtk_dialog(app, title, count):
         pyatspi.DESKTOP_COORDS)
     subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2),
                     str(box.y + box.height // 2), "click", "1"], check=True)
-    deadline = time.monotonic() + TIMEOUT
-    while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                         capture_output=True).returncode == 0:
-        if time.monotonic() > deadline:
-            raise E2eFailure("GTK's dialog did not close")
-        time.sleep(0.1)
+    wait_window_gone(title)
     # No window manager gives the window the focus back.
     app.focus()
 
@@ -228,7 +207,7 @@ def expect_moved(app):
             raise E2eFailure(f"listed after the transfer: {sorted(rows)!r}")
         time.sleep(0.2)
     for issuer, code in rows.items():
-        if code not in codes_between(ACCOUNTS[issuer], before, time.time()):
+        if code not in totp_codes_between(ACCOUNTS[issuer], before, time.time()):
             raise E2eFailure(f"the code of {issuer} is not the sender's for the current time")
 
 

@@ -74,6 +74,12 @@ QVariantMap openDialogProperties(const QStringList &extensions, UiHost::FileKind
     };
 }
 
+// The local path of the one file a dialog accepted, none when it was cancelled.
+std::optional<QString> onePath(const std::optional<QVariant> &answer) {
+    const QString path = answer ? localPath(answer->toUrl()) : QString();
+    return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
 // The local paths of the files a dialog accepted, in its order; a dialog answers a list of
 // URLs, which QML may hand on as a script value.
 QStringList localPaths(QVariant answer) {
@@ -158,8 +164,7 @@ QCoro::Task<std::optional<QVariant>> WindowUiHost::openFile(Presentation present
 QCoro::Task<std::optional<QString>> WindowUiHost::pickFile(QStringList extensions, FileKind kind) {
     QVariantMap properties = openDialogProperties(extensions, kind);
     const std::optional<QVariant> answer = co_await _showFileDialog(std::move(properties));
-    const QString path = answer ? localPath(answer->toUrl()) : QString();
-    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+    co_return onePath(answer);
 }
 
 QCoro::Task<QStringList> WindowUiHost::pickFiles(QStringList extensions, FileKind kind) {
@@ -180,8 +185,7 @@ QCoro::Task<std::optional<QString>> WindowUiHost::saveFile(QString fileName) {
         {u"suggestedFile"_s, suggested},
     };
     const std::optional<QVariant> answer = co_await _showFileDialog(std::move(properties));
-    const QString path = answer ? localPath(answer->toUrl()) : QString();
-    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+    co_return onePath(answer);
 }
 
 QCoro::Task<std::optional<QVariant>> WindowUiHost::_showFileDialog(QVariantMap properties) {

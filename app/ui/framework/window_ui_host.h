@@ -47,8 +47,8 @@ public:
     void queueNotice(QString message, std::chrono::milliseconds duration) override;
     void finish(QObject *screen, std::optional<QVariant> answer) override;
     void closeAll() override;
-    // Both open framework/SystemFileDialog.qml, a child of this host named "fileDialog"; it
-    // answers with the URL it accepted, as the other shown components answer. Images are
+    // The three open framework/SystemFileDialog.qml, a child of this host named "fileDialog";
+    // it answers with what it accepted, as the other shown components answer. Images are
     // picked in the user's pictures folder, other files in the documents folder, where saves
     // go too.
     QCoro::Task<std::optional<QString>> pickFile(QStringList extensions, FileKind kind) override;

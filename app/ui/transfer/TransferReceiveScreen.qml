@@ -56,12 +56,15 @@ ScreenPage {
                 name: "file_open"
                 size: 24
                 color: Theme.onSurfaceVariant
+                // Taking no other file while files are read.
+                opacity: openRow.enabled ? 1 : 0.38
             }
             Label {
                 Layout.fillWidth: true
                 text: "Otwórz plik .quenvoauth lub obraz z kodem QR"
                 font: Theme.bodyLarge
                 color: Theme.onSurface
+                opacity: openRow.enabled ? 1 : 0.38
                 wrapMode: Text.Wrap
                 Accessible.ignored: true
             }

@@ -413,6 +413,14 @@ quenvo::ImportScreenState *showImport(ScreenHarness &harness, SceneServices &ser
     return state;
 }
 
+// A screenshot of the sender's screen with the QR code of `frame`, or of a screen without one.
+QByteArray frameScreenshot(const QString &frame) {
+    namespace qr_images = quenvo::test::qr_images;
+    QImage image = qr_images::busyScreenshot(QSize(1000, 800), 3);
+    if (!frame.isEmpty()) qr_images::draw(image, QPoint(180, 60), frame, {.modulePixels = 4});
+    return qr_images::encoded(image, "PNG");
+}
+
 // `code` typed into the field, then the button pressed.
 void importTyped(ScreenHarness &harness, quenvo::TransferReceiveScreenState *state,
                  const QString &code) {
@@ -684,6 +692,27 @@ QList<Scene> scenes() {
              quenvo::snack(state->context(), u"Odebrano 1 z 3 kodów. Wybierz kolejny obraz."_s);
              return stackSettled(harness) &&
                     waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-several-read"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             if (!stackSettled(harness)) return false;
+             // Two screenshots of a set of three, chosen at once.
+             QList<QByteArray> images;
+             for (const QString &frame : quenvo::toQrFrames(QString(1700, u'A')).mid(0, 2))
+                 images.append(frameScreenshot(frame));
+             quenvo::startFlow(state->readImagesFlow(state->context(), images));
+             return waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"receive-not-recognised"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false);
+             if (!stackSettled(harness)) return false;
+             const QList<QByteArray> images{frameScreenshot({}), frameScreenshot({})};
+             quenvo::startFlow(state->readImagesFlow(state->context(), images));
+             return waitUntil([&] { return harness.host()->noticeVisible(); });
          }},
         {u"receive-reading"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
@@ -1095,6 +1124,7 @@ const QStringList sizedScenes{u"lock"_s,
                               u"receive-error"_s,
                               u"import"_s,
                               u"import-preview"_s,
+                              u"receive-several-read"_s,
                               u"transfer-select"_s,
                               u"transfer-result-frames"_s};
 
