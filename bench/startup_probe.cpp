@@ -5,6 +5,7 @@
 //
 //   quenvo_startup_probe app|label|ticking <data folder>
 #include "host/platform_plugins.h"
+#include "host/scene_graph_backend.h"
 #include "platform/plugin_api/plugin_registry.h"
 
 #include <QDir>
@@ -52,6 +53,8 @@ int main(int argc, char *argv[]) {
     const QString dataFolder = QString::fromLocal8Bit(argv[2]);
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(u"Material"_s);
+    // The application chooses its renderer as the host does; the peers keep Qt's default.
+    if (app) quenvo::host::chooseSceneGraphBackend();
     PluginRegistry plugins;
     quenvo::host::registerPlatformPlugins(plugins);
 
