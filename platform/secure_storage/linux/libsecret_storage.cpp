@@ -293,7 +293,16 @@ void removeEntries(const QByteArray &application, const QByteArray *key) {
 
 LibsecretStorage::LibsecretStorage(const QString &application)
     : _application(application.toUtf8())
-    , _worker(u"quenvo-secret-service"_s) {}
+    , _worker(u"quenvo-secret-service"_s) {
+    // The connection and its encrypted session are made while the application starts, not by
+    // its first read; a failure here is the first operation's to report.
+    _worker.run([] {
+        try {
+            connectToService();
+        } catch (const ProtectedStorageError &) {
+        }
+    });
+}
 
 QFuture<std::optional<QString>> LibsecretStorage::read(const QString &key) {
     return _worker.run(
