@@ -7,6 +7,7 @@ A measure is any benchmark entry with `ratio` and `target`; its `unit` is "x" (a
 most the target) unless it says "%" (a share of one core, below the target).
 """
 import json
+import re
 import sys
 
 
@@ -19,6 +20,9 @@ def rows(paths):
             continue
         for entry in data.get("benchmarks", []):
             if "ratio" in entry and "target" in entry and not entry.get("error_occurred"):
+                # Without the run settings Google Benchmark appends to the name.
+                entry["name"] = re.sub(r"/(min_time:[^/]*|real_time|iterations:[^/]*)", "",
+                                       entry["name"])
                 yield entry
 
 
