@@ -44,12 +44,12 @@ QByteArray toBase64Url(QByteArrayView bytes) {
 constexpr std::array<qint8, 128> base64UrlValues = [] {
     std::array<qint8, 128> values{};
     values.fill(-1);
-    for (int i = 0; i < 26; ++i) {
-        values[std::size_t('A' + i)] = qint8(i);
-        values[std::size_t('a' + i)] = qint8(26 + i);
+    for (std::size_t i = 0; i < 26; ++i) {
+        values['A' + i] = qint8(i);
+        values['a' + i] = qint8(26 + i);
     }
-    for (int i = 0; i < 10; ++i)
-        values[std::size_t('0' + i)] = qint8(52 + i);
+    for (std::size_t i = 0; i < 10; ++i)
+        values['0' + i] = qint8(52 + i);
     values['-'] = 62;
     values['_'] = 63;
     return values;

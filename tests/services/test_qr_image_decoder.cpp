@@ -219,7 +219,7 @@ private Q_SLOTS:
         QByteArray expected;
         for (int y = 0; y < rgba.height(); ++y)
             for (int x = 0; x < rgba.width(); ++x) {
-                const uchar *p = rgba.constScanLine(y) + 4 * x;
+                const uchar *p = rgba.constScanLine(y) + qsizetype(4) * x;
                 expected.append(char((unsigned(p[0]) + 2u * p[1] + p[2]) / 4u));
             }
         QCOMPARE(quenvo::qrLuminance(image), expected);

@@ -62,9 +62,9 @@ void fillBand(QSGGeometry &geometry, QPointF centre, qreal radius, qreal width, 
             const QPointF at = onCircle(centre, radii[r], column.angle) + tangent * column.along;
             // Premultiplied, as the material expects.
             const float a = column.solid && r != 0 && r != radii.size() - 1 ? alpha : 0.f;
-            vertex->set(float(at.x()), float(at.y()), uchar(colour.redF() * a * 255.f + 0.5f),
-                        uchar(colour.greenF() * a * 255.f + 0.5f),
-                        uchar(colour.blueF() * a * 255.f + 0.5f), uchar(a * 255.f + 0.5f));
+            auto channel = [a](float value) { return uchar(std::lround(value * a * 255.f)); };
+            vertex->set(float(at.x()), float(at.y()), channel(colour.redF()),
+                        channel(colour.greenF()), channel(colour.blueF()), channel(1.f));
             ++vertex;
         }
     }
