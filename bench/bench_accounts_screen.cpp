@@ -1,10 +1,13 @@
 // One refresh tick of the accounts screen with 1000 accounts, 100 of them on screen: the new
 // second reaching the rows (codes, countdowns, labels recomputed and bound), and that plus
 // the frame it causes. Both run on the UI thread; the offscreen platform renders in software.
+// Beside them, the rows' model read for every row at a new second of the same time step.
 
+#include "accounts/account_list_model.h"
 #include "accounts/accounts_screen_state.h"
 #include "core/crypto.h"
 #include "framework/ui_setup.h"
+#include "paired.h"
 #include "screen_harness.h"
 #include "support/fake_services.h"
 #include "support/run_task.h"
@@ -113,6 +116,40 @@ void frameOnly(benchmark::State &state) {
     }
 }
 BENCHMARK(frameOnly)->Unit(benchmark::kMillisecond);
+
+// 10,000 rows' codes read at a new second within one time step, as the views read them once a
+// second, beside reading every row's identifier: within a step the codes are already known.
+void modelCodesWithinStep(benchmark::State &state) {
+    constexpr int rows = 10'000;
+    QList<OtpAccount> accounts;
+    for (int i = 0; i < rows; ++i)
+        accounts.append(OtpAccount(OtpAccount::newId(), u"Serwis %1"_s.arg(i), u"konto%1"_s.arg(i),
+                                   randomBytes(20), OtpType::totp, OtpAlgorithm::sha1, 6, 30, 0));
+    AccountListModel model;
+    model.setAccounts(accounts);
+    constexpr qint64 step = 30'000'000;
+    const qint64 stepStart = DateTime::now().microsecondsSinceEpoch() / step * step;
+    auto readAll = [&model](int role) {
+        for (int row = 0; row < rows; ++row)
+            benchmark::DoNotOptimize(model.data(model.index(row), role));
+    };
+    int second = 0;
+    auto nextSecond = [&] {
+        // Seconds 10 to 19 of the step: the step never changes.
+        model.setNow(
+            DateTime::fromMicrosecondsSinceEpoch(stepStart + (10 + second++ % 10) * 1'000'000));
+    };
+    nextSecond();
+    readAll(AccountListModel::CodeRole);
+    bench::alternatePairs(
+        state, 2.0,
+        [&] {
+            nextSecond();
+            readAll(AccountListModel::CodeRole);
+        },
+        [&] { readAll(AccountListModel::AccountIdRole); });
+}
+BENCHMARK(modelCodesWithinStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

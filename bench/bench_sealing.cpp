@@ -1,6 +1,7 @@
 #include "core/otp_account.h"
 #include "core/packages.h"
 #include "core/sealed_box.h"
+#include "paired.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -31,13 +32,17 @@ const QString backupPassword = u"hasło do kopii zapasowej"_s;
 constexpr const char *openOnceFlag = "--open-backup-once";
 constexpr const char *argon2OnceFlag = "--argon2-once";
 
-QList<OtpAccount> hundredAccounts() {
+QList<OtpAccount> someAccounts(int count) {
     QList<OtpAccount> accounts;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < count; ++i)
         accounts.append(OtpAccount(OtpAccount::newId(), u"Wydawca %1"_s.arg(i),
                                    u"konto%1@example.com"_s.arg(i), randomBytes(20), OtpType::totp,
                                    OtpAlgorithm::sha1, 6, 30, 0));
     return accounts;
+}
+
+QList<OtpAccount> hundredAccounts() {
+    return someAccounts(100);
 }
 
 void sealBackupOf100(benchmark::State &state) {
@@ -57,12 +62,30 @@ void openBackupOf100(benchmark::State &state) {
 }
 BENCHMARK(openBackupOf100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double millisecondsOf(const std::function<void()> &work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+using bench::millisecondsOf;
+
+// Opening a backup of `range(0)` accounts beside the bare Argon2id derivation with the
+// box's parameters, a direct libargon2 call on this thread.
+void openBackupAgainstArgon2(benchmark::State &state) {
+    const QString box = runTask(sealBackup(someAccounts(int(state.range(0))), backupPassword));
+    const QByteArray salt = randomBytes(16);
+    const QByteArray password = backupPassword.toUtf8();
+    bench::alternatePairs(
+        state, 1.05, [&] { benchmark::DoNotOptimize(runTask(openBackup(box, backupPassword))); },
+        [&] {
+            unsigned char key[32];
+            argon2id_hash_raw(2, 19456, 1, password.constData(), std::size_t(password.size()),
+                              salt.constData(), std::size_t(salt.size()), key, sizeof key);
+            benchmark::DoNotOptimize(key);
+        });
+    state.counters["box_chars"] = double(box.size());
 }
+BENCHMARK(openBackupAgainstArgon2)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // The same derivation through _deriveKey (worker thread, awaited on this thread's event
 // loop) and as a direct libargon2 call on this thread, alternating so that both see the

@@ -8,6 +8,7 @@
 #include "core/otp_account.h"
 #include "data/account_repository.h"
 #include "data/secure_key_value_store.h"
+#include "paired.h"
 #include "platform/secure_storage/linux/libsecret_storage.h"
 #include "support/run_task.h"
 
@@ -110,6 +111,20 @@ void repositorySave(benchmark::State &state) {
         benchmark::DoNotOptimize(runTask(repository.incrementCounter(id)));
 }
 BENCHMARK(repositorySave)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One change of 1000 stored accounts through the repository, beside one small item written
+// with plain libsecret: what a save costs beyond the least a write to the keyring takes.
+void saveAgainstSmallWrite(benchmark::State &state) {
+    SecureKeyValueStore store(std::make_shared<platform::LibsecretStorage>(application));
+    runTask(store.write(StoreKeys::accounts, accountsText(1000)));
+    AccountRepository repository(store);
+    runTask(repository.load());
+    const QString id = repository.accounts()[1].id();
+    bench::alternatePairs(
+        state, 2.0, [&] { benchmark::DoNotOptimize(runTask(repository.incrementCounter(id))); },
+        [] { storePlain("true"); });
+}
+BENCHMARK(saveAgainstSmallWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void repositoryLoad(benchmark::State &state) {
     SecureKeyValueStore store(std::make_shared<platform::LibsecretStorage>(application));

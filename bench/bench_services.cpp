@@ -2,6 +2,7 @@
 // `read` = 1 when the tool returned the code's text, 0 otherwise; zbarimg's time is one
 // whole process per image, as a user would run it. QrDecoderProcess is what the application
 // does with a picked file: decodeQrFromImage in a helper process started for it.
+#include "paired.h"
 #include "qr_images.h"
 #include "services/qr_decoder_process.h"
 #include "services/qr_image_decoder.h"
@@ -136,6 +137,24 @@ void zbarimg(benchmark::State &state, const QString &program, const QString &pat
     state.counters["read"] = read ? 1 : 0;
 }
 
+// decodeQrFromImage beside zbarimg on the same file, in alternation.
+void againstZbarimg(benchmark::State &state, const QString &program, const QString &path) {
+    bool read = true;
+    quenvo::bench::alternatePairs(
+        state, 0.3,
+        [&] {
+            const std::optional<QByteArray> bytes = readFixture(state, path);
+            read = read && bytes && quenvo::decodeQrFromImage(*bytes) == link;
+        },
+        [&] {
+            QProcess process;
+            process.start(program,
+                          {u"--quiet"_s, u"--raw"_s, u"-Sdisable"_s, u"-Sqrcode.enable"_s, path});
+            process.waitForFinished(60'000);
+        });
+    state.counters["read"] = read ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -163,6 +182,13 @@ int main(int argc, char **argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     }
+    for (const Fixture &f : fixtures)
+        if (!zbar.isEmpty() && f.name.rfind("1920x1080.", 0) == 0)
+            benchmark::RegisterBenchmark(("decodeQrFromImage/zbarimg/" + f.name).c_str(),
+                                         againstZbarimg, zbar, f.path)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2.0);
     if (zbar.isEmpty()) std::fprintf(stderr, "zbarimg not found: peer left out\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "host/command_line.h"
 #include "host/platform_plugins.h"
 #include "host/process_protection.h"
+#include "host/scene_graph_backend.h"
 #include "host/single_instance.h"
 #include "platform/plugin_api/plugin_registry.h"
 
@@ -144,8 +145,10 @@ int main(int argc, char *argv[]) {
 #endif
     quenvo::host::SingleInstance instance;
     if (const std::optional<int> exitCode = instance.start()) return *exitCode;
-    // Before the engine exists: the style cannot change once controls are loaded.
+    // Before the engine exists: the style cannot change once controls are loaded, the
+    // renderer once a window is made.
     QQuickStyle::setStyle(u"Material"_s);
+    quenvo::host::chooseSceneGraphBackend();
 
     PluginRegistry plugins;
     quenvo::host::registerPlatformPlugins(plugins);

@@ -9,11 +9,13 @@
 #include <QCoroFuture>
 #include <QtConcurrentRun>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -38,27 +40,129 @@ QByteArray toBase64Url(QByteArrayView bytes) {
         .toBase64(QByteArray::Base64UrlEncoding);
 }
 
-bool isBase64UrlDigit(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-}
+// The value of each character of the URL-safe alphabet; -1 for every other character.
+constexpr std::array<qint8, 128> base64UrlValues = [] {
+    std::array<qint8, 128> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < 26; ++i) {
+        values['A' + i] = qint8(i);
+        values['a' + i] = qint8(26 + i);
+    }
+    for (std::size_t i = 0; i < 10; ++i)
+        values['0' + i] = qint8(52 + i);
+    values['-'] = 62;
+    values['_'] = 63;
+    return values;
+}();
 
 // URL-safe alphabet only; the "=" padding may be left out, but where present it must be
-// complete and at the end.
-std::optional<QByteArray> fromBase64Url(QByteArrayView text) {
-    qsizetype digits = text.size();
-    while (digits > 0 && text[digits - 1] == '=')
+// complete and at the end. Checked while decoding, in one pass over the characters where
+// they lie (bytes or UTF-16).
+template<typename Char> std::optional<QByteArray> fromBase64Url(const Char *text, qsizetype size) {
+    qsizetype digits = size;
+    while (digits > 0 && text[digits - 1] == Char('='))
         --digits;
-    const qsizetype padding = text.size() - digits;
-    if (digits % 4 == 1 || padding > 2 || (padding > 0 && text.size() % 4 != 0))
-        return std::nullopt;
-    for (qsizetype i = 0; i < digits; ++i)
-        if (!isBase64UrlDigit(text[i])) return std::nullopt;
-    QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(text.data(), text.size()),
-        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok) return std::nullopt;
-    return std::move(result.decoded);
+    const qsizetype padding = size - digits;
+    if (digits % 4 == 1 || padding > 2 || (padding > 0 && size % 4 != 0)) return std::nullopt;
+    QByteArray bytes(digits / 4 * 3 + (digits % 4 ? digits % 4 - 1 : 0), Qt::Uninitialized);
+    char *out = bytes.data();
+    quint32 group = 0;
+    int held = 0;
+    for (qsizetype i = 0; i < digits; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+        const int value = c < base64UrlValues.size() ? base64UrlValues[c] : -1;
+        if (value < 0) return std::nullopt;
+        group = (group << 6) | quint32(value);
+        if (++held == 4) {
+            *out++ = char(group >> 16);
+            *out++ = char(group >> 8);
+            *out++ = char(group);
+            group = 0;
+            held = 0;
+        }
+    }
+    if (held == 2) {
+        *out++ = char(group >> 4);
+    } else if (held == 3) {
+        *out++ = char(group >> 10);
+        *out++ = char(group >> 2);
+    }
+    return bytes;
+}
+
+std::optional<QByteArray> fromBase64Url(QByteArrayView text) {
+    return fromBase64Url(text.data(), text.size());
+}
+
+std::optional<QByteArray> fromBase64Url(QStringView text) {
+    return fromBase64Url(text.utf16(), text.size());
+}
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the text of the member "c" of the box's JSON object lies, found without lexing it: the
+// ciphertext is nearly all of a box, and the JSON reader would copy it character by character.
+// None unless the object is of the plain form this system writes (no escape in a key or in
+// "c", no nested value, "c" once, a string); the whole text is then read as JSON instead.
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+std::optional<Span> ciphertextSpan(QByteArrayView json) {
+    const qsizetype size = json.size();
+    qsizetype at = 0;
+    auto skipSpace = [&] {
+        while (at < size && isJsonSpace(json[at]))
+            ++at;
+    };
+    // The end of the string starting at `at`, past its closing quote; escapes only if allowed.
+    auto skipString = [&](bool escapes) -> bool {
+        if (at >= size || json[at] != '"') return false;
+        for (++at; at < size; ++at) {
+            if (json[at] == '"') {
+                ++at;
+                return true;
+            }
+            if (json[at] == '\\') {
+                if (!escapes) return false;
+                ++at;
+            }
+        }
+        return false;
+    };
+    std::optional<Span> found;
+    skipSpace();
+    if (at >= size || json[at] != '{') return std::nullopt;
+    ++at;
+    for (;;) {
+        skipSpace();
+        const qsizetype keyBegin = at;
+        if (!skipString(false)) return std::nullopt;
+        const bool isCiphertext = at - keyBegin == 3 && json[keyBegin + 1] == 'c';
+        skipSpace();
+        if (at >= size || json[at] != ':') return std::nullopt;
+        ++at;
+        skipSpace();
+        if (at >= size || json[at] == '{' || json[at] == '[') return std::nullopt;
+        if (isCiphertext) {
+            if (found || json[at] != '"') return std::nullopt;
+            const qsizetype begin = at + 1;
+            if (!skipString(false)) return std::nullopt;
+            found = Span{begin, at - 1};
+        } else if (json[at] == '"') {
+            if (!skipString(true)) return std::nullopt;
+        } else {
+            while (at < size && json[at] != ',' && json[at] != '}' && !isJsonSpace(json[at]))
+                ++at;
+        }
+        skipSpace();
+        if (at >= size) return std::nullopt;
+        if (json[at] == '}') return found;
+        if (json[at] != ',') return std::nullopt;
+        ++at;
+    }
 }
 
 const Json *member(const Json &object, const char *key) {
@@ -95,9 +199,29 @@ QByteArray bytesField(const Json &box, const char *key) {
 
 // Everything that can be refused without the password, so a refused box costs nothing.
 sealedBox::Parsed sealedBox::_read(const QString &text, const QString &purpose) {
-    const std::optional<QByteArray> outer = fromBase64Url(text::trimmed(text).toLatin1());
+    QStringView trimmed = text;
+    while (!trimmed.isEmpty() && text::isWhiteSpace(trimmed.front().unicode()))
+        trimmed = trimmed.sliced(1);
+    while (!trimmed.isEmpty() && text::isWhiteSpace(trimmed.back().unicode()))
+        trimmed.chop(1);
+    const std::optional<QByteArray> outer = fromBase64Url(trimmed);
     if (!outer) badFormat();
-    const std::optional<Json> parsed = json::parse(*outer);
+    // The ciphertext decoded where it lies in the box and the rest read as JSON without it;
+    // a box of any other form, or a "c" that is not plain Base64url, is read whole.
+    std::optional<QByteArray> ciphertext;
+    std::optional<Json> parsed;
+    if (const std::optional<Span> span = ciphertextSpan(*outer)) {
+        ciphertext =
+            fromBase64Url(QByteArrayView(*outer).sliced(span->begin, span->end - span->begin));
+        if (ciphertext) {
+            QByteArray rest;
+            rest.reserve(outer->size() - (span->end - span->begin));
+            rest.append(QByteArrayView(*outer).first(span->begin));
+            rest.append(QByteArrayView(*outer).sliced(span->end));
+            parsed = json::parse(rest);
+        }
+    }
+    if (!ciphertext) parsed = json::parse(*outer);
     if (!parsed || !parsed->is_object()) badFormat();
     const Json &json = *parsed;
 
@@ -115,12 +239,11 @@ sealedBox::Parsed sealedBox::_read(const QString &text, const QString &purpose) 
         !passCount || *passCount < sealedBox::minPasses || *passCount > sealedBox::maxPasses)
         throw FormatError(u"Nieprawidłowe parametry szyfrowania"_s);
 
-    Parsed box{*memory,
-               *passCount,
-               bytesField(json, "s"),
-               bytesField(json, "n"),
-               bytesField(json, "c"),
-               bytesField(json, "mac")};
+    QByteArray salt = bytesField(json, "s");
+    QByteArray nonce = bytesField(json, "n");
+    QByteArray cipher = ciphertext ? std::move(*ciphertext) : bytesField(json, "c");
+    Parsed box{*memory,          *passCount,        std::move(salt),
+               std::move(nonce), std::move(cipher), bytesField(json, "mac")};
     if (box.salt.size() != saltSize || box.nonce.size() != crypto::aesGcm::nonceSize) badFormat();
     return box;
 }

@@ -15,16 +15,6 @@ namespace quenvo {
 
 namespace {
 
-QString encode(const QList<OtpAccount> &accounts) {
-    Json array = Json::array();
-    for (const OtpAccount &account : accounts)
-        array.push_back(account.toJson());
-    QByteArray bytes = json::dump(array);
-    QString text = QString::fromUtf8(bytes);
-    crypto::wipe(bytes);
-    return text;
-}
-
 QList<OtpAccount> decode(const std::optional<QString> &text) {
     if (!text || text->isEmpty()) return {};
     QByteArray bytes = text->toUtf8();
@@ -46,6 +36,16 @@ std::optional<QByteArray> digestOf(const std::optional<QString> &text) {
     QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     crypto::wipe(bytes);
     return digest;
+}
+
+// Overwrites the texts of `dropped` that `kept` does not hold as well.
+template<typename Encoded>
+void wipeDropped(QHash<QString, Encoded> &dropped, const QHash<QString, Encoded> &kept) {
+    for (auto it = dropped.begin(); it != dropped.end(); ++it) {
+        const auto still = kept.constFind(it.key());
+        if (still == kept.cend() || still->json.constData() != it->json.constData())
+            crypto::wipe(it->json);
+    }
 }
 
 // What is stored of a name: nothing that could reorder the text around it or hide in it.
@@ -106,6 +106,7 @@ QCoro::Task<> AccountRepository::load() {
 void AccountRepository::unload() {
     ++_epoch;
     ++_unloads;
+    _keepEncoded({});
     _accounts = {};
     _loaded = false;
     Q_EMIT changed();
@@ -192,13 +193,55 @@ QCoro::Task<bool> AccountRepository::_catchUp(quint64 epoch) {
     co_return true;
 }
 
+QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
+                                      EncodedAccounts &encoded) const {
+    QList<QByteArray> elements;
+    elements.reserve(accounts.size());
+    qsizetype size = 2;
+    for (const OtpAccount &account : accounts) {
+        const auto known = _encoded.constFind(account.id());
+        QByteArray json = known != _encoded.cend() && known->account == account
+                              ? known->json
+                              : json::dump(account.toJson());
+        size += json.size() + 1;
+        encoded.insert(account.id(), {account, json});
+        elements.append(std::move(json));
+    }
+    // The compact JSON array of the elements, in one buffer that nothing else shares.
+    QByteArray text;
+    text.reserve(size);
+    text.append('[');
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (i > 0) text.append(',');
+        text.append(elements.at(i));
+    }
+    text.append(']');
+    return text;
+}
+
+void AccountRepository::_keepEncoded(EncodedAccounts encoded) {
+    wipeDropped(_encoded, encoded);
+    _encoded = std::move(encoded);
+}
+
 QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch,
                                        bool onNewerList) {
-    QString text = encode(accounts);
-    std::optional<QByteArray> digest = digestOf(text);
-    co_await _store.write(StoreKeys::accounts, std::move(text));
+    EncodedAccounts encoded;
+    QByteArray text = _encode(accounts, encoded);
+    std::optional<QByteArray> digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    try {
+        // Straight as UTF-8: the store writes these bytes, and overwrites them when done.
+        co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
+    } catch (...) {
+        wipeDropped(encoded, _encoded);
+        throw;
+    }
     // Unloaded during the write: the store holds the change, the list in memory stays empty.
-    if (epoch != _epoch) co_return;
+    if (epoch != _epoch) {
+        wipeDropped(encoded, _encoded);
+        co_return;
+    }
+    _keepEncoded(std::move(encoded));
     _accounts = std::move(accounts);
     _storedDigest = std::move(digest);
     Q_EMIT changed();

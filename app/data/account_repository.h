@@ -5,7 +5,9 @@
 #include "data/key_value_store.h"
 #include "data/turn_queue.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -76,11 +78,25 @@ private:
     QCoro::Task<bool> _catchUp(quint64 epoch);
     QCoro::Task<> _save(QList<OtpAccount> accounts, quint64 epoch, bool onNewerList);
 
+    // An account's JSON text as it was last stored.
+    struct Encoded {
+        OtpAccount account;
+        QByteArray json;
+    };
+    using EncodedAccounts = QHash<QString, Encoded>;
+    // The stored form of `accounts`; the JSON of an account unchanged since the last save is
+    // taken from there, not encoded again. `encoded` receives every account's.
+    QByteArray _encode(const QList<OtpAccount> &accounts, EncodedAccounts &encoded) const;
+    // Makes `encoded` the known forms, overwriting those that go.
+    void _keepEncoded(EncodedAccounts encoded);
+
     KeyValueStore &_store;
     QList<OtpAccount> _accounts;
     bool _loaded = false;
     // A digest of the entry as last read or written; none for no entry.
     std::optional<QByteArray> _storedDigest;
+    // By identifier, for the accounts of the list as last written.
+    EncodedAccounts _encoded;
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
     // a change requested before cannot write its stale base back.
     quint64 _epoch = 0;

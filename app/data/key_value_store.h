@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/crypto.h"
+
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 
@@ -17,6 +20,13 @@ public:
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     // Creates or replaces the entry.
     virtual QCoro::Task<> write(QString key, QString value) = 0;
+    // The same for a value given as UTF-8, which a store that keeps UTF-8 takes as it is and
+    // overwrites when done.
+    virtual QCoro::Task<> writeUtf8(QString key, QByteArray value) {
+        QString text = QString::fromUtf8(value);
+        crypto::wipe(value);
+        co_await write(std::move(key), std::move(text));
+    }
     // Removes the entry; no error when there is none. (`delete` is a C++ keyword.)
     virtual QCoro::Task<> remove(QString key) = 0;
     // Removes every entry of the application.

@@ -60,6 +60,10 @@ QCoro::Task<> SecureKeyValueStore::write(QString key, QString value) {
     co_await settle(_storage().write(key, value));
 }
 
+QCoro::Task<> SecureKeyValueStore::writeUtf8(QString key, QByteArray value) {
+    co_await settle(_storage().writeUtf8(key, std::move(value)));
+}
+
 QCoro::Task<> SecureKeyValueStore::remove(QString key) {
     co_await settle(_storage().remove(key));
 }

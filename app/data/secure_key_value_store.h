@@ -32,6 +32,7 @@ public:
     // Each throws StorageError when the protected store fails.
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> writeUtf8(QString key, QByteArray value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> deleteAll() override;
 

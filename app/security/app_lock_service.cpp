@@ -6,6 +6,7 @@
 #include "data/secure_key_value_store.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,17 @@ QCoro::Task<Read> readEntry(KeyValueStore &store, QString key) {
         read.unreadable = true;
     }
     co_return read;
+}
+
+// The entry `reading` gives; when it fails instead, an absent entry, with the failure kept in
+// `failed` unless an earlier one is there.
+QCoro::Task<Read> settled(QCoro::Task<Read> &reading, std::exception_ptr &failed) {
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        if (!failed) failed = std::current_exception();
+    }
+    co_return Read{};
 }
 
 struct StoredFailures {
@@ -149,16 +161,24 @@ bool AppLockService::isValidPin(const QString &pin) {
 }
 
 QCoro::Task<> AppLockService::init() {
-    // One after the other, in this order; nothing changes until all four are read.
-    const Read pinEntry = co_await readEntry(_store, StoreKeys::lockPin);
+    // All four asked for at once: the store reads them one after the other, in this order,
+    // without waiting for this thread's turns in between. Nothing changes until all are read.
+    QCoro::Task<Read> pinRead = readEntry(_store, StoreKeys::lockPin);
+    QCoro::Task<Read> biometricsRead = readEntry(_store, StoreKeys::lockBiometrics);
+    QCoro::Task<Read> autoLockRead = readEntry(_store, StoreKeys::lockAutolock);
+    QCoro::Task<Read> failuresRead = readEntry(_store, StoreKeys::lockFailures);
+    // Each awaited to its end, also after one has failed, before the first failure goes on.
+    std::exception_ptr failed;
+    const Read pinEntry = co_await settled(pinRead, failed);
+    const Read biometrics = co_await settled(biometricsRead, failed);
+    const Read autoLock = co_await settled(autoLockRead, failed);
+    const Read failuresEntry = co_await settled(failuresRead, failed);
+    if (failed) std::rethrow_exception(failed);
     if (pinEntry.unreadable) throw FormatError(unreadablePin);
     std::optional<PinHash> pinHash;
     if (pinEntry.text) pinHash = readPinHash(*pinEntry.text);
     // The optional settings fall back to their defaults when unreadable, as when they do not
     // parse; an unreadable failure count is damaged.
-    const Read biometrics = co_await readEntry(_store, StoreKeys::lockBiometrics);
-    const Read autoLock = co_await readEntry(_store, StoreKeys::lockAutolock);
-    const Read failuresEntry = co_await readEntry(_store, StoreKeys::lockFailures);
 
     qint64 autoLockSeconds = 0;
     if (autoLock.text) {

@@ -5,6 +5,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <array>
+#include <cstring>
 #include <new>
 
 namespace quenvo {
@@ -63,19 +65,69 @@ std::optional<QString> decodeQrFromImage(const QByteArray &bytes) {
     return decodeQrFromLuminance(qrLuminance(decoded), decoded.width(), decoded.height());
 }
 
+namespace {
+
+quint8 grey(unsigned red, unsigned green, unsigned blue) {
+    return quint8((red + 2u * green + blue) / 4u);
+}
+
+// The grey levels of the rows of `image`, one pixel at a time through `pixel`, which turns the
+// bytes at a pixel into its grey level; `bytesPerPixel` apart.
+template<typename Pixel>
+void greyRows(const QImage &image, int bytesPerPixel, quint8 *out, Pixel pixel) {
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *at = image.constScanLine(y);
+        for (int x = 0; x < width; ++x, at += bytesPerPixel)
+            *out++ = pixel(at);
+    }
+}
+
+} // namespace
+
 QByteArray qrLuminance(const QImage &image) {
+    const int width = image.width();
+    const int height = image.height();
+    QByteArray luminance(qsizetype(width) * height, Qt::Uninitialized);
+    auto *out = reinterpret_cast<quint8 *>(luminance.data());
+    // The formats Qt decodes pictures into are read where they lie, in one pass; their red,
+    // green and blue are those of the four-channel copy the others are read from.
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+        greyRows(image, 4, out, [](const uchar *at) {
+            const QRgb rgb = *reinterpret_cast<const QRgb *>(at);
+            return grey(unsigned(qRed(rgb)), unsigned(qGreen(rgb)), unsigned(qBlue(rgb)));
+        });
+        return luminance;
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+        greyRows(image, 4, out, [](const uchar *at) { return grey(at[0], at[1], at[2]); });
+        return luminance;
+    case QImage::Format_RGB888:
+        greyRows(image, 3, out, [](const uchar *at) { return grey(at[0], at[1], at[2]); });
+        return luminance;
+    case QImage::Format_Grayscale8:
+        // (v + 2v + v) / 4 is v.
+        for (int y = 0; y < height; ++y, out += width)
+            std::memcpy(out, image.constScanLine(y), std::size_t(width));
+        return luminance;
+    case QImage::Format_Indexed8: {
+        std::array<quint8, 256> levels{};
+        const QList<QRgb> table = image.colorTable();
+        for (qsizetype i = 0; i < table.size() && i < 256; ++i)
+            levels[std::size_t(i)] = grey(unsigned(qRed(table[i])), unsigned(qGreen(table[i])),
+                                          unsigned(qBlue(table[i])));
+        greyRows(image, 1, out, [&levels](const uchar *at) { return levels[*at]; });
+        return luminance;
+    }
+    default:
+        break;
+    }
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     // Qt answers a failed allocation with a null image.
     if (rgba.isNull() && !image.isNull()) throw std::bad_alloc();
-    const int width = rgba.width();
-    const int height = rgba.height();
-    QByteArray luminance(qsizetype(width) * height, Qt::Uninitialized);
-    auto *out = reinterpret_cast<quint8 *>(luminance.data());
-    for (int y = 0; y < height; ++y) {
-        const uchar *pixel = rgba.constScanLine(y);
-        for (int x = 0; x < width; ++x, pixel += 4)
-            *out++ = quint8((unsigned(pixel[0]) + 2u * pixel[1] + pixel[2]) / 4u);
-    }
+    greyRows(rgba, 4, out, [](const uchar *at) { return grey(at[0], at[1], at[2]); });
     return luminance;
 }
 

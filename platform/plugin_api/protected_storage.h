@@ -56,6 +56,9 @@ public:
     virtual QFuture<std::optional<QString>> read(const QString &key) = 0;
     // Creates or replaces the entry.
     virtual QFuture<void> write(const QString &key, const QString &value) = 0;
+    // The same for a value given as valid UTF-8, overwritten when it is no longer needed. A
+    // store that keeps UTF-8 takes it without converting it twice.
+    virtual QFuture<void> writeUtf8(const QString &key, QByteArray utf8);
     // Removes the entry; no error when there is none.
     virtual QFuture<void> remove(const QString &key) = 0;
     // Removes every entry of this application and nothing of any other.

@@ -181,6 +181,33 @@ private Q_SLOTS:
                  plaintext);
     }
 
+    // Readers look keys up by name: any JSON form of the same object opens, also where the
+    // ciphertext is not where or how this system writes it.
+    void opensEveryJsonFormOfTheBox_data() {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray compact = quenvo::json::dump(_json);
+        const std::string c = _json.at("c").get<std::string>();
+        QTest::newRow("as written") << compact;
+        QTest::newRow("white space between tokens") << QByteArray::fromStdString(_json.dump(2));
+        std::string reversedText = "{";
+        for (auto it = _json.rbegin(); it != _json.rend(); ++it)
+            reversedText +=
+                (reversedText.size() > 1 ? "," : "") + Json(it.key()).dump() + ":" + it->dump();
+        QTest::newRow("keys in reverse") << QByteArray::fromStdString(reversedText + "}");
+        QTest::newRow("key c escaped") << QByteArray(compact).replace("\"c\":", "\"\\u0063\":");
+        QTest::newRow("a character of c escaped")
+            << QByteArray(compact).replace("\"c\":\"" + QByteArray::fromStdString(c.substr(0, 1)),
+                                           "\"c\":\"\\u00" + QByteArray::number(int(c[0]), 16));
+        QTest::newRow("unknown members around c")
+            << QByteArray(compact).replace("\"c\":", "\"x\":[1,{\"c\":\"AAAA\"}],\"c\":");
+    }
+    void opensEveryJsonFormOfTheBox() {
+        QFETCH(QByteArray, json);
+        QCOMPARE(runTask(quenvo::openWithPassword(QString::fromLatin1(base64Url(json)), password,
+                                                  backup)),
+                 plaintext);
+    }
+
     // Parameter rows cover the bounds at their smallest and, as far as is cheap, largest.
     void opensBoxesOfAnotherImplementation_data() {
         QTest::addColumn<QByteArray>("plaintext");

@@ -169,6 +169,24 @@ private Q_SLOTS:
         QCOMPARE(reloaded(), QList<OtpAccount>({github, bank}));
     }
 
+    // Each save writes the list as it is then, also where only one account changed since the
+    // last save and where another window's change was taken in between.
+    void everySaveStoresTheCurrentListExactly() {
+        runTask(repository->load());
+        runTask(repository->add(github));
+        runTask(repository->add(bank));
+        runTask(repository->update(github.copyWith(u"GitLab"_s)));
+        (void)runTask(repository->incrementCounter(bank.id()));
+        QCOMPARE(store->entries.value(StoreKeys::accounts), storedText(repository->accounts()));
+
+        AccountRepository other(*store);
+        runTask(other.load());
+        (void)runTask(other.incrementCounter(bank.id()));
+        runTask(repository->remove(github.id()));
+        QCOMPARE(store->entries.value(StoreKeys::accounts), storedText(repository->accounts()));
+        QCOMPARE(repository->accounts().first().counter(), bank.counter() + 2);
+    }
+
     void removingTheLastAccountStoresAnEmptyArray() {
         loadWith({github});
         runTask(repository->remove(github.id()));

@@ -280,6 +280,23 @@ private Q_SLOTS:
         QCOMPARE(fixture.notified(), 0);
     }
 
+    // The four entries are asked for together, so that the store reads them back to back; a
+    // read that fails fails init only after the others are done, and changes nothing.
+    void initAsksForTheFourEntriesAtOnce() {
+        Fixture fixture;
+        fixture.store.hold(Operation::read);
+        fixture.store.failNext(Operation::read);
+        AppLockService &service = fixture.create();
+        QCoro::Task<> starting = service.init();
+        QCOMPARE(fixture.store.reads, 4);
+        QCOMPARE(fixture.store.heldCount(), qsizetype(4));
+        fixture.store.release();
+        QVERIFY_THROWS_EXCEPTION(quenvo::StateError, runTask(std::move(starting)));
+        QCOMPARE(fixture.store.heldCount(), qsizetype(0));
+        QCOMPARE(service.state(), AppLockState::loading);
+        QCOMPARE(fixture.notified(), 0);
+    }
+
     void isValidPin_data() {
         QTest::addColumn<QString>("pin");
         QTest::addColumn<bool>("valid");

@@ -188,6 +188,43 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(qr::gif({screenshot()})).size(), QSize(1920, 1080));
     }
 
+    // Read where they lie or through the four-channel copy, every format gives the grey levels
+    // of that copy: (r + 2g + b) / 4, alpha ignored.
+    void luminanceOfEveryFormat_data() {
+        QTest::addColumn<QImage>("image");
+        QImage colours(7, 5, QImage::Format_ARGB32);
+        for (int y = 0; y < colours.height(); ++y)
+            for (int x = 0; x < colours.width(); ++x)
+                colours.setPixel(x, y, qRgba(37 * x + 11 * y, 255 - 29 * x, 53 * y, 40 * x + 15));
+        QImage indexed(7, 5, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(0, 0, 0), qRgba(255, 10, 200, 0), qRgb(90, 180, 30)});
+        for (int y = 0; y < indexed.height(); ++y)
+            for (int x = 0; x < indexed.width(); ++x)
+                indexed.setPixel(x, y, uint((x + y) % 3));
+        for (const auto &[name, format] :
+             {std::pair{"rgb32", QImage::Format_RGB32}, std::pair{"argb32", QImage::Format_ARGB32},
+              std::pair{"argb32 premultiplied", QImage::Format_ARGB32_Premultiplied},
+              std::pair{"rgba8888", QImage::Format_RGBA8888},
+              std::pair{"rgbx8888", QImage::Format_RGBX8888},
+              std::pair{"rgb888", QImage::Format_RGB888},
+              std::pair{"grayscale8", QImage::Format_Grayscale8},
+              std::pair{"grayscale16", QImage::Format_Grayscale16},
+              std::pair{"mono", QImage::Format_Mono}, std::pair{"rgba64", QImage::Format_RGBA64}})
+            QTest::newRow(name) << colours.convertToFormat(format);
+        QTest::newRow("indexed8") << indexed;
+    }
+    void luminanceOfEveryFormat() {
+        QFETCH(QImage, image);
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+        QByteArray expected;
+        for (int y = 0; y < rgba.height(); ++y)
+            for (int x = 0; x < rgba.width(); ++x) {
+                const uchar *p = rgba.constScanLine(y) + qsizetype(4) * x;
+                expected.append(char((unsigned(p[0]) + 2u * p[1] + p[2]) / 4u));
+            }
+        QCOMPARE(quenvo::qrLuminance(image), expected);
+    }
+
     void twoCodesYieldOneOfThem() {
         QImage image = qr::busyScreenshot({1920, 1080}, 3);
         qr::draw(image, {200, 300}, otpLink);

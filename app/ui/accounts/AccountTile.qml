@@ -36,6 +36,11 @@ ItemDelegate {
     Accessible.name: label
     Accessible.description: ""
     Accessible.onPressAction: copyRequested()
+    // The rows' own state layer: Material's ripple spills over the whole list in the software
+    // renderer.
+    background: RowBackground {
+        control: tile
+    }
 
     contentItem: RowLayout {
         spacing: 0

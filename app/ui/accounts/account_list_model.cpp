@@ -80,10 +80,11 @@ QVariant AccountListModel::data(const QModelIndex &index, int role) const {
 const QString &AccountListModel::_code(int row) const {
     const OtpAccount &account = _accounts.at(row);
     CachedCode &cached = _codes[row];
-    const qint64 at = account.type() == OtpType::hotp ? 0 : _now.microsecondsSinceEpoch();
-    if (cached.code.isEmpty() || cached.at != at || cached.counter != account.counter()) {
+    // A TOTP code is the same for every instant of its time step.
+    const qint64 step = account.type() == OtpType::hotp ? 0 : Otp::timeStep(_now, account.period());
+    if (cached.code.isEmpty() || cached.step != step || cached.counter != account.counter()) {
         cached.code = account.codeAt(_now);
-        cached.at = at;
+        cached.step = step;
         cached.counter = account.counter();
     }
     return cached.code;

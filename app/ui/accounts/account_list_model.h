@@ -56,13 +56,14 @@ public:
     static QString accessibleLabel(const OtpAccount &account, const QString &code);
 
 private:
-    // The code of row `row` at the model's time, computed once per row and time.
+    // The code of row `row` at the model's time, computed once per row and time step.
     const QString &_code(int row) const;
 
     QList<OtpAccount> _accounts;
     DateTime _now;
     struct CachedCode {
-        qint64 at = 0;
+        // The TOTP time step the code is for; 0 for HOTP, whose code follows the counter.
+        qint64 step = 0;
         qint64 counter = -1;
         QString code;
     };

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace quenvo {
 
-// A circular progress ring over a full track, filled clockwise from the top.
-class ProgressRing : public QQuickPaintedItem {
+// A circular progress ring over a full track, filled clockwise from the top. Drawn as scene
+// graph geometry with soft edges, so that a new value costs a few hundred vertices and no
+// texture; the software renderer, which draws no custom geometry, gets the same ring painted
+// into its region.
+class ProgressRing : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // 0 to 1.
@@ -28,10 +31,24 @@ public:
     QColor trackColor() const { return _trackColor; }
     void setTrackColor(const QColor &color);
 
-    void paint(QPainter *painter) override;
+    // What one ring looks like, for the node that draws it.
+    struct Look {
+        QRectF bounds;
+        qreal progress = 0;
+        qreal strokeWidth = 3;
+        QColor color;
+        QColor trackColor;
+        qreal devicePixelRatio = 1;
+
+        friend bool operator==(const Look &, const Look &) = default;
+    };
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     template<typename T> void _set(T &field, const T &value);

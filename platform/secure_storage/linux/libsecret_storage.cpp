@@ -167,18 +167,20 @@ void unlock(SecretService *service, const gchar *const *paths) {
 }
 
 // The default collection is where entries are written. While it is locked its items may not
-// be found at all, so a read would see nothing where something is stored.
-void unlockDefaultCollection(SecretService *service) {
+// be found at all, so a read would see nothing where something is stored. True when it was
+// locked and is now unlocked.
+bool unlockDefaultCollection(SecretService *service) {
     ErrorSlot error;
     const Text path(
         secret_service_read_alias_dbus_path_sync(service, "default", nullptr, error.out()));
     if (error) failWith(error);
     // No default collection yet: nothing is stored, and the first write creates one.
-    if (!path || std::strcmp(path.get(), "/") == 0) return;
-    if (!collectionLocked(service, path.get())) return;
+    if (!path || std::strcmp(path.get(), "/") == 0) return false;
+    if (!collectionLocked(service, path.get())) return false;
     const gchar *paths[] = {path.get(), nullptr};
     unlock(service, paths);
     if (collectionLocked(service, path.get())) fail(Failure::locked, lockedMessage);
+    return true;
 }
 
 struct Found {
@@ -228,9 +230,13 @@ void deleteItems(SecretService *service, const Paths &items) {
 }
 
 std::optional<QString> readEntry(const QByteArray &application, const QByteArray &key) {
-    const Service service = open();
+    const Service service = connectToService();
     const Attributes match = attributes(application, &key);
-    const Paths items = unlockedItems(service.get(), match.get());
+    Paths items = unlockedItems(service.get(), match.get());
+    // Found unlocked, the entry needs no word about the collection; found nowhere, it may be
+    // hidden by a locked collection, and "no entry" is said only of an unlocked one.
+    if (empty(items) && unlockDefaultCollection(service.get()))
+        items = unlockedItems(service.get(), match.get());
     if (empty(items)) return std::nullopt;
 
     ErrorSlot error;
@@ -250,17 +256,26 @@ std::optional<QString> readEntry(const QByteArray &application, const QByteArray
 }
 
 void writeEntry(const QByteArray &application, const QByteArray &key, QByteArray utf8) {
-    const Service service = open();
+    const Service service = connectToService();
     const Attributes match = attributes(application, &key);
     // libsecret copies the value into memory of its own that it wipes when done.
     const Value value(
         secret_value_new(utf8.constData(), static_cast<gssize>(utf8.size()), "text/plain"));
     explicit_bzero(utf8.data(), static_cast<size_t>(utf8.size()));
     const QByteArray label = "Quenvo Auth (" + key + ")";
+    auto store = [&](ErrorSlot &error) {
+        return secret_service_store_sync(service.get(), &schema(), match.get(),
+                                         SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
+                                         nullptr, error.out());
+    };
+    // A locked collection refuses the write itself, so its state is asked only then, not
+    // before every write.
     ErrorSlot error;
-    if (!secret_service_store_sync(service.get(), &schema(), match.get(), SECRET_COLLECTION_DEFAULT,
-                                   label.constData(), value.get(), nullptr, error.out()))
-        failWith(error);
+    if (store(error)) return;
+    if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) failWith(error);
+    unlockDefaultCollection(service.get());
+    ErrorSlot again;
+    if (!store(again)) failWith(again);
 }
 
 void removeEntries(const QByteArray &application, const QByteArray *key) {
@@ -278,7 +293,16 @@ void removeEntries(const QByteArray &application, const QByteArray *key) {
 
 LibsecretStorage::LibsecretStorage(const QString &application)
     : _application(application.toUtf8())
-    , _worker(u"quenvo-secret-service"_s) {}
+    , _worker(u"quenvo-secret-service"_s) {
+    // The connection and its encrypted session are made while the application starts, not by
+    // its first read; a failure here is the first operation's to report.
+    _worker.run([] {
+        try {
+            connectToService();
+        } catch (const ProtectedStorageError &) {
+        }
+    });
+}
 
 QFuture<std::optional<QString>> LibsecretStorage::read(const QString &key) {
     return _worker.run(
@@ -288,6 +312,13 @@ QFuture<std::optional<QString>> LibsecretStorage::read(const QString &key) {
 QFuture<void> LibsecretStorage::write(const QString &key, const QString &value) {
     return _worker.run(
         [application = _application, key = key.toUtf8(), utf8 = value.toUtf8()]() mutable {
+            writeEntry(application, key, std::exchange(utf8, {}));
+        });
+}
+
+QFuture<void> LibsecretStorage::writeUtf8(const QString &key, QByteArray utf8) {
+    return _worker.run(
+        [application = _application, key = key.toUtf8(), utf8 = std::move(utf8)]() mutable {
             writeEntry(application, key, std::exchange(utf8, {}));
         });
 }

@@ -21,6 +21,7 @@ public:
 
     QFuture<std::optional<QString>> read(const QString &key) override;
     QFuture<void> write(const QString &key, const QString &value) override;
+    QFuture<void> writeUtf8(const QString &key, QByteArray utf8) override;
     QFuture<void> remove(const QString &key) override;
     QFuture<void> deleteAll() override;
 

@@ -235,6 +235,22 @@ private Q_SLOTS:
         QCOMPARE(row(model, 0, AccountListModel::AccessibleLabelRole).toString(), label);
     }
 
+    // The code read once per step is the one of the step now shown, whichever way time moves.
+    void codeFollowsTheTimeStep() {
+        AccountListModel model;
+        model.setAccounts({totpAccount(u"GitHub"_s, u"jan"_s, 8)});
+        // RFC 6238, SHA-1: each instant with the code of its step.
+        const std::pair<qint64, const char16_t *> readings[] = {
+            {59, u"94287082"},         {31, u"94287082"},         {1111111109, u"07081804"},
+            {1111111111, u"14050471"}, {1111111109, u"07081804"}, {59, u"94287082"},
+        };
+        for (const auto &[seconds, code] : readings) {
+            model.setNow(DateTime::fromMicrosecondsSinceEpoch(seconds * 1'000'000, true));
+            QCOMPARE(row(model, 0, AccountListModel::CodeRole).toString(),
+                     QString::fromUtf16(code));
+        }
+    }
+
     void hotpRowHasNoCountdown() {
         AccountListModel model;
         model.setAccounts({hotpAccount(u"Bank"_s, u"anna"_s, 1)});
