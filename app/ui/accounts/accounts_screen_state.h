@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/account_list_model.h"
+#include "add/add_account_flows.h"
 #include "core/date_time.h"
 #include "core/otp_account.h"
 #include "core/timer_source.h"
@@ -8,7 +9,10 @@
 #include "framework/screen_state.h"
 #include "services/qr_decoder_process.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -54,7 +58,7 @@ public:
     AccountListModel *model() { return &_model; }
     bool loaded() const;
     int accountCount() const;
-    bool searchShown() const { return accountCount() >= searchFrom; }
+    bool searchShown() const { return accountCount() >= searchFrom || _searchOpened; }
     bool noResults() const { return accountCount() > 0 && _model.rowCount() == 0; }
     bool retrying() const { return _retrying; }
     bool decoding() const { return !_decoding.isNull(); }
@@ -75,6 +79,23 @@ public:
     Q_INVOKABLE void cancelDecodingClicked();
     Q_INVOKABLE void retryClicked();
     Q_INVOKABLE void settingsClicked();
+    // The keyboard's ways to the same: F2, Delete and Enter on a row; Enter in the search field
+    // copies the only account found.
+    Q_INVOKABLE void renameClicked(const QString &accountId);
+    Q_INVOKABLE void deleteClicked(const QString &accountId);
+    Q_INVOKABLE void searchAccepted();
+    // A key typed on the list: a letter or digit starts the search with it (added to what is
+    // searched for already) and shows the field whatever the number of accounts; false for
+    // any other text.
+    Q_INVOKABLE bool typedOnList(const QString &text);
+    // Ctrl+F shows the field; Escape empties it and hides it again where it would not show.
+    Q_INVOKABLE void openSearch();
+    Q_INVOKABLE void closeSearch();
+    // Ctrl+V: a picture on the clipboard is searched for a QR code as a picked one is, an
+    // otpauth link opens the paste dialog holding it.
+    Q_INVOKABLE void pasteClicked();
+    // Files dropped on the window: the first local one, as a picked picture.
+    Q_INVOKABLE void filesDropped(const QList<QUrl> &urls);
 
     QCoro::Task<> copy(QString code);
     QCoro::Task<> menu(OtpAccount account);
@@ -82,6 +103,9 @@ public:
     QCoro::Task<> deleteAccount(OtpAccount account);
     QCoro::Task<> next(QString accountId);
     QCoro::Task<> add();
+    QCoro::Task<> addFromImage(QByteArray bytes);
+    QCoro::Task<> addFromLink(QString text);
+    QCoro::Task<> addFromFile(QString path);
     QCoro::Task<> retry();
     // Opens the settings, which read the list again through retryLoad after a failed wipe.
     QCoro::Task<> openSettings();
@@ -98,10 +122,13 @@ private:
     void _onTick();
     // The repository's current version of the account, if it is still there.
     std::optional<OtpAccount> _current(const QString &accountId) const;
+    add_account::ImageDecoding _imageDecoding();
 
     QPointer<AsyncCallback> _retryLoad;
 
     QString _search;
+    // Opened from the keyboard: the field shows with fewer accounts too.
+    bool _searchOpened = false;
     AccountListModel _model;
     DateTime _now;
     Timer _ticker;

@@ -2,6 +2,7 @@
 
 #include "framework/ui_host.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -35,6 +36,14 @@ struct ImageDecoding {
 // flow of the one chosen. `repository` lives for the whole run.
 QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &repository,
                                     add_account::ImageDecoding decoding = {});
+
+// The account in the QR code of a picture, `bytes` being an image file's content (a picture
+// pasted or dropped), added exactly as a picture chosen through "Kod QR z obrazu".
+QCoro::Task<> addFromImageBytes(ScreenContext ctx, AccountRepository &repository, QByteArray bytes,
+                                add_account::ImageDecoding decoding = {});
+
+// The paste dialog, its field holding `text` at first, and the account of the link entered.
+QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository, QString text = {});
 
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
 // fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and

@@ -446,6 +446,100 @@ private Q_SLOTS:
         QCOMPARE(host.notices.last().message, saveFailed);
     }
 
+    // A letter or digit typed on the list starts the search with it and shows the field, with
+    // fewer than four accounts too, until Escape empties it; other keys' texts are not taken.
+    void typingStartsTheSearch_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("letters add up") << QStringList{u"b"_s, u"A"_s} << u"bA"_s;
+        QTest::newRow("a digit") << QStringList{u"7"_s} << u"7"_s;
+        QTest::newRow("a Polish letter") << QStringList{u"ż"_s} << u"ż"_s;
+        QTest::newRow("a letter beyond 16 bits") << QStringList{u"\U0001D400"_s} << u"\U0001D400"_s;
+        QTest::newRow("space, punctuation, control, none")
+            << QStringList{u" "_s, u"."_s, u"\t"_s, u"\u001b"_s, QString(), u"ab"_s} << QString();
+    }
+    void typingStartsTheSearch() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, search);
+        AccountsFixture f({totpAccount(u"Bank"_s, u"anna"_s), totpAccount(u"GitHub"_s, u"jan"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        QVERIFY(!screen->searchShown());
+        bool taken = false;
+        for (const QString &text : typed)
+            taken = screen->typedOnList(text) || taken;
+        QCOMPARE(taken, !search.isEmpty());
+        QCOMPARE(screen->search(), search);
+        QCOMPARE(screen->searchShown(), !search.isEmpty());
+
+        screen->closeSearch();
+        QCOMPARE(screen->search(), QString());
+        QVERIFY(!screen->searchShown());
+        QCOMPARE(screen->model()->rowCount(), 2);
+
+        // Ctrl+F shows the field without a search.
+        screen->openSearch();
+        QVERIFY(screen->searchShown());
+    }
+
+    void typingWithoutAccountsSearchesNothing() {
+        AccountsFixture f;
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        QVERIFY(!screen->typedOnList(u"a"_s));
+        screen->openSearch();
+        QVERIFY(!screen->searchShown());
+    }
+
+    // Enter in the search field copies the code only when one account is found.
+    void enterInSearchCopiesTheOnlyResult_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("one found") << u"bank"_s << true;
+        QTest::newRow("two found") << u"g"_s << false;
+        QTest::newRow("none found") << u"zzz"_s << false;
+        QTest::newRow("no search, one account shown") << u" "_s << false;
+    }
+    void enterInSearchCopiesTheOnlyResult() {
+        QFETCH(QString, search);
+        QFETCH(bool, copied);
+        const bool single = search.trimmed().isEmpty();
+        AccountsFixture f(single ? QList<OtpAccount>{hotpAccount(u"Bank"_s, u"anna"_s, 1)}
+                                 : QList<OtpAccount>{hotpAccount(u"Bank"_s, u"anna"_s, 1),
+                                                     totpAccount(u"GitHub"_s, u"jan"_s),
+                                                     totpAccount(u"Google"_s, u"jan"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        screen->setSearch(search);
+        screen->searchAccepted();
+        settle();
+        QCOMPARE(f.systemClipboard.text, copied ? u"287082"_s : QString());
+        QCOMPARE(host.notices.size(), copied ? 1 : 0);
+    }
+
+    // F2 and Delete on a row run the menu's rename and delete for that account.
+    void renameAndDeleteByKey() {
+        AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
+        FakeUiHost host;
+        host.answers.push_back(
+            QVariant(QVariantMap{{u"issuer"_s, u" GitLab "_s}, {u"name"_s, u"jan"_s}}));
+        host.answers.push_back(QVariant(true));
+        auto screen = screenOver(f, host);
+        const QString first = f.repository.accounts().at(0).id();
+        const QString second = f.repository.accounts().at(1).id();
+        screen->renameClicked(first);
+        settle();
+        QCOMPARE(host.requests.at(0).component, quenvo::Component::renameDialog);
+        QTRY_COMPARE(f.stored(first)->issuer(), u"GitLab"_s);
+        screen->deleteClicked(second);
+        QCOMPARE(host.lastTitle(), u"Usunąć „\u2068Bank\u2069”?"_s);
+        QTRY_VERIFY(!f.stored(second));
+        // An account that is gone opens nothing.
+        screen->renameClicked(second);
+        screen->deleteClicked(second);
+        QCOMPARE(host.requests.size(), 2);
+    }
+
     void lockButtonLocks() {
         AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s)});
         FakeUiHost host;
