@@ -480,6 +480,17 @@ class Session:
             return result.stdout.decode("utf-8") if result.returncode == 0 else None
         raise E2eFailure("the clipboard's owner does not answer")
 
+    def clipboard_targets(self):
+        """The formats the clipboard's owner offers (TARGETS), empty when nobody owns it."""
+        for _ in range(5):
+            try:
+                result = subprocess.run(["xclip", "-selection", "clipboard", "-out", "-t",
+                                         "TARGETS"], capture_output=True, timeout=2)
+            except subprocess.TimeoutExpired:
+                continue
+            return result.stdout.decode("utf-8").split() if result.returncode == 0 else []
+        raise E2eFailure("the clipboard's owner does not answer")
+
     def copy_elsewhere(self, text):
         """Puts `text` on the clipboard as another program would; it offers it until someone
         else takes the clipboard over."""

@@ -189,6 +189,8 @@ Page {
                 id: list
                 objectName: "accountList"
                 onVisibleChanged: screen.focusList()
+                Accessible.role: Accessible.List
+                Accessible.name: "Konta"
                 anchors.fill: parent
                 clip: true
                 model: accountsState.model

@@ -39,8 +39,10 @@ Dialog {
     }
 
     function focusInitialItem(): void {
+        // A button starts with its ring, so that it is plain what Enter presses.
         if (initialFocusItem)
-            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
+            initialFocusItem.forceActiveFocus(initialFocusItem.checkable !== undefined
+                                              ? Qt.TabFocusReason : Qt.PopupFocusReason)
     }
 
     anchors.centerIn: parent

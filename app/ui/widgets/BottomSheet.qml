@@ -58,10 +58,10 @@ Drawer {
     }
     Component.onCompleted: open()
     onClosed: finished(answer)
-    onAboutToShow: {
-        const first = column.nextItemInFocusChain(true)
-        if (column.holds(first))
-            first.forceActiveFocus(Qt.TabFocusReason)
+    onAboutToShow: column.focusFirst()
+    onOpened: {
+        if (!column.holds(column.Window.activeFocusItem))
+            column.focusFirst()
     }
 
     contentItem: Item {
@@ -89,6 +89,15 @@ Drawer {
                     while (inside && inside !== column)
                         inside = inside.parent
                     return inside !== null
+                }
+                function focusFirst(): void {
+                    for (let i = 0; i < children.length; ++i) {
+                        const row = children[i]
+                        if (row.activeFocusOnTab) {
+                            row.forceActiveFocus(Qt.TabFocusReason)
+                            return
+                        }
+                    }
                 }
                 function pressFocused(): void {
                     const focused = Window.activeFocusItem

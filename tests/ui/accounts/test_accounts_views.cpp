@@ -577,6 +577,12 @@ private Q_SLOTS:
 
         key(Qt::Key_N, Qt::ControlModifier);
         QVERIFY(opened(u"addAccountSheet"_s));
+        // The sheet starts on its first row; the arrows move between them.
+        QTRY_VERIFY(item(u"option_image"_s)->hasActiveFocus());
+        key(Qt::Key_Down);
+        QTRY_VERIFY(item(u"option_paste"_s)->hasActiveFocus());
+        key(Qt::Key_Up);
+        QTRY_VERIFY(item(u"option_image"_s)->hasActiveFocus());
         // Behind the sheet the screen's keys rest.
         key(Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(_f->lockService->state(), quenvo::AppLockState::unlocked);
