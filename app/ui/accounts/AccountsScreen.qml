@@ -46,6 +46,7 @@ Page {
     StackView.onActivated: focusList()
 
     background: Rectangle { color: Theme.surface }
+    Accessible.name: "Konta"
 
     AccountsScreenState {
         id: accountsState
@@ -231,7 +232,7 @@ Page {
                         return
                     event.accepted = true
                 }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: AppScrollBar {}
                 // Room below the last row, so that the add button covers none of it, also
                 // while it stands above a notice.
                 footer: Item { height: 96 + (accountsState.host ? accountsState.host.noticeHeight : 0) }

@@ -58,6 +58,10 @@ AppDialog {
         ScrollView {
             id: scroller
             Layout.fillWidth: true
+            ScrollBar.vertical: AppScrollBar {
+                view: scroller
+            }
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             // Two lines at first, growing to four.
             implicitHeight: Math.min(Math.max(field.implicitHeight, 2 * field.lineHeight + 24),
                                      4 * field.lineHeight + 24)

@@ -72,12 +72,17 @@ Drawer {
             onClicked: sheet.close()
         }
         ScrollView {
+            id: scroller
             width: sheet.sheetWidth
             height: parent.height
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 16
             bottomPadding: 16
             contentWidth: availableWidth
+            ScrollBar.vertical: AppScrollBar {
+                view: scroller
+            }
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             ColumnLayout {
                 id: column
