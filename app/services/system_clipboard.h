@@ -31,8 +31,10 @@ private:
     // The platform tells whether the clipboard still holds this application's data, so that
     // another program's need not be fetched to be told apart.
     bool _tracksOwnership = false;
-    // Windows: the clipboard's sequence number right after the last write.
+#ifdef Q_OS_WIN
+    // The clipboard's sequence number right after the last write.
     std::uint32_t _sequence = 0;
+#endif
 };
 
 } // namespace quenvo

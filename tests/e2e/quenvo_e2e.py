@@ -215,6 +215,17 @@ class App:
             time.sleep(0.05)
         return node
 
+    def wait_popups_closed(self, timeout=TIMEOUT):
+        """Waits until no dialog or sheet shows: a closing one holds the keyboard until its
+        exit transition has ended and the focus is back where it was."""
+        deadline = time.monotonic() + timeout
+        while any(n.getRole() == pyatspi.ROLE_DIALOG and _showing(n)
+                  for n in _walk(self.accessible())):
+            if time.monotonic() > deadline:
+                self.screenshot("failure")
+                raise E2eFailure("a dialog or sheet is still shown")
+            time.sleep(0.05)
+
     def wait_gone(self, text, exact=True, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:

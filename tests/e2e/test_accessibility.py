@@ -10,6 +10,9 @@ from quenvo_e2e import E2eFailure, Session, _name, _walk
 PIN = "592648"
 LINK = "otpauth://totp/Bank:anna?secret=JBSWY3DPEHPK3PXP&issuer=Bank"
 ROW = "Bank anna, kod "
+# The RFC 4226 key: codes 755224, 287082 for the counters 0 and 1.
+COUNTER_LINK = "otpauth://hotp/Licznik:jan?secret=GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ&counter=0"
+COUNTER_ROW = "Licznik jan, kod "
 # What a control named in English (Qt's own texts, untranslated) would say.
 ENGLISH = {"cancel", "open", "save", "close", "back", "yes", "no", "clear", "menu", "apply",
            "done", "next", "previous", "search", "delete", "remove", "ok, cancel"}
@@ -68,6 +71,7 @@ def walk_dialog(app, title, where, close_key="Escape"):
     check(app, where)
     app.key(close_key)
     app.wait_gone(title)
+    app.wait_popups_closed()
 
 
 def press(app, text):
@@ -116,6 +120,7 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.type_text(LINK, delay_ms=10)
     app.key("Return")
     app.wait_for_text(ROW, exact=False)
+    app.wait_popups_closed()
     check(app, "accounts with a row")
 
     app.type_text("b")
@@ -130,6 +135,7 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     check(app, "account menu")
     app.key("Escape")
     app.wait_gone("Zmień nazwę")
+    app.wait_popups_closed()
     app.key("F2")
     walk_dialog(app, "Zmień nazwę", "rename dialog")
     app.key("Delete")
@@ -182,6 +188,28 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.wait_for_text("Wydawca")
     back(app, "Wydawca")
     back(app, "Bezpieczeństwo")
+
+    # The row's actions for a screen reader: press copies, increase gives the next code of a
+    # counter-based account.
+    app.key("ctrl+n")
+    app.click("Wklej link otpauth://")
+    app.dialog("Wklej link")
+    app.type_text(COUNTER_LINK, delay_ms=10)
+    app.key("Return")
+    counter_row = app.wait_for_text(COUNTER_ROW + "7 5 5 2 2 4", exact=False)
+    actions = counter_row.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if "Press" not in names or "Increase" not in names:
+        raise E2eFailure(f"the counter row offers {names!r}")
+    actions.doAction(names.index("Increase"))
+    app.wait_for_text(COUNTER_ROW + "2 8 7 0 8 2", exact=False)
+    counter_row = app.find(COUNTER_ROW, exact=False)
+    actions = counter_row.queryAction()
+    actions.doAction([actions.getName(i) for i in range(actions.nActions)].index("Press"))
+    app.wait_for_text("Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s.")
+    if session.clipboard() != "287082":
+        raise E2eFailure("pressing the row copied something else than its code")
+    app.wait_popups_closed()
 
     app.key("ctrl+l")
     app.wait_for_text("Wpisz PIN")

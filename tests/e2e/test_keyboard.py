@@ -52,6 +52,7 @@ def add_by_keyboard(app, issuer):
     wait_for(lambda: text_of(field) == LINKS[issuer], "the link did not arrive", app)
     app.key("Return")
     app.wait_for_text(f"Dodano: \u2068{issuer}\u2069")
+    app.wait_popups_closed()
 
 
 with Session(sys.argv[1], sys.argv[2]) as session:
@@ -112,6 +113,7 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.key("Return")
     app.wait_gone(row_name("GitLab", "jan"), exact=False)
     app.wait_for_text(row_name("Bank", "anna"), exact=False)
+    app.wait_popups_closed()
 
     app.key("ctrl+l")
     app.wait_for_text("Wpisz PIN")

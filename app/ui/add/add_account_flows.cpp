@@ -28,7 +28,7 @@ QCoro::Task<> _addFromUri(ScreenContext ctx, AccountRepository &repository, QStr
 // starts with `text`.
 QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx, QString text = {}) {
     QVariantMap properties;
-    if (!text.isEmpty()) properties.insert(u"initialText"_s, std::move(text));
+    if (!text.isEmpty()) properties.insert(u"initialText"_s, text);
     const std::optional<QVariant> answer =
         co_await showDialog(ctx, Component::pasteLinkDialog, std::move(properties));
     QString entered = answer ? answer->toString() : QString();

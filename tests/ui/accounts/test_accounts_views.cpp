@@ -548,6 +548,11 @@ private Q_SLOTS:
         key(Qt::Key_F2);
         QVERIFY(opened(u"renameDialog"_s));
         QVERIFY(item(u"issuerField"_s)->hasActiveFocus());
+        // Tab goes top to bottom, then along the buttons.
+        for (const QString &next : {u"nameField"_s, u"cancelButton"_s, u"saveButton"_s}) {
+            key(Qt::Key_Tab);
+            QTRY_VERIFY2(item(next)->hasActiveFocus(), qPrintable(next));
+        }
         key(Qt::Key_Escape);
         QTRY_VERIFY(!shown(u"renameDialog"_s));
         // Back on the row it was on.
