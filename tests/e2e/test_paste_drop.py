@@ -40,8 +40,8 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.wait_for_text("Nie masz jeszcze kont")
 
     # What a screenshot tool leaves on the clipboard: the PNG alone.
-    tool = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "image/png", "-i",
-                             pasted], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tool = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet", "-t", "image/png",
+                             "-i", pasted], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     session.helpers.append(tool)
     deadline = time.monotonic() + 20
     while "image/png" not in session.clipboard_targets():
@@ -52,6 +52,9 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     app.wait_for_text(added("Schowek"))
     app.wait_for_text(row("Schowek"), exact=False)
     app.screenshot("pasted-picture")
+    # Gone before the next copy, so that no request crosses its handing over of the clipboard.
+    tool.kill()
+    tool.wait()
 
     x, y, width, height = app.geometry()
     if not xdnd_drop.drop_files(int(app.window_id), x + width // 2, y + height // 2, [dropped]):

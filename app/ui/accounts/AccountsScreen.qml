@@ -214,23 +214,12 @@ Page {
                     accountsState.closeSearch()
                 }
                 Keys.onPressed: event => {
-                    const id = screen.focusedAccount()
-                    const plain = !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier
-                                                       | Qt.MetaModifier))
-                    if (id !== "" && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter))
-                        accountsState.rowClicked(id)
-                    else if (id !== "" && event.key === Qt.Key_F2)
-                        accountsState.renameClicked(id)
-                    else if (id !== "" && event.key === Qt.Key_Delete)
-                        accountsState.deleteClicked(id)
-                    else if (id !== "" && (event.key === Qt.Key_Menu
-                             || (event.key === Qt.Key_F10 && event.modifiers & Qt.ShiftModifier)))
-                        accountsState.menuClicked(id)
-                    else if (plain && accountsState.typedOnList(event.text))
+                    const outcome = accountsState.listKeyPressed(event.key, event.modifiers,
+                                                                 event.text,
+                                                                 screen.focusedAccount())
+                    if (outcome === AccountsScreenState.KeyOutcome.searching)
                         screen.focusSearch()
-                    else
-                        return
-                    event.accepted = true
+                    event.accepted = outcome !== AccountsScreenState.KeyOutcome.ignored
                 }
                 ScrollBar.vertical: AppScrollBar {}
                 // Room below the last row, so that the add button covers none of it, also

@@ -196,6 +196,26 @@ void AccountsScreenState::settingsClicked() {
     startFlow(openSettings());
 }
 
+AccountsScreenState::KeyOutcome AccountsScreenState::listKeyPressed(int key, int modifiers,
+                                                                    const QString &text,
+                                                                    const QString &accountId) {
+    const auto held = Qt::KeyboardModifiers::fromInt(static_cast<unsigned>(modifiers));
+    const bool row = !accountId.isEmpty();
+    if (row && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        rowClicked(accountId);
+    } else if (row && key == Qt::Key_F2) {
+        renameClicked(accountId);
+    } else if (row && key == Qt::Key_Delete) {
+        deleteClicked(accountId);
+    } else if (row && (key == Qt::Key_Menu || (key == Qt::Key_F10 && held & Qt::ShiftModifier))) {
+        menuClicked(accountId);
+    } else {
+        const bool plain = !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        return plain && typedOnList(text) ? KeyOutcome::searching : KeyOutcome::ignored;
+    }
+    return KeyOutcome::done;
+}
+
 void AccountsScreenState::renameClicked(const QString &accountId) {
     if (std::optional<OtpAccount> account = _current(accountId))
         startFlow(rename(std::move(*account)));

@@ -43,6 +43,10 @@ public:
     // The search field appears from this many accounts on.
     static constexpr int searchFrom = 4;
 
+    // What a key pressed on the list did (AccountsScreenState.KeyOutcome in QML).
+    enum class KeyOutcome { ignored, done, searching };
+    Q_ENUM(KeyOutcome)
+
     // The account menu's entries, as its rows answer them.
     enum class MenuChoice { copy, rename, remove };
     Q_ENUM(MenuChoice)
@@ -81,6 +85,11 @@ public:
     Q_INVOKABLE void settingsClicked();
     // The keyboard's ways to the same: F2, Delete and Enter on a row; Enter in the search field
     // copies the only account found.
+    // A key on the list, `accountId` being the ringed row's (empty while none is): Enter
+    // copies, F2 renames, Delete asks to delete, the Menu key or Shift+F10 opens the menu, and
+    // a letter or digit starts the search (typedOnList).
+    Q_INVOKABLE quenvo::AccountsScreenState::KeyOutcome
+    listKeyPressed(int key, int modifiers, const QString &text, const QString &accountId);
     Q_INVOKABLE void renameClicked(const QString &accountId);
     Q_INVOKABLE void deleteClicked(const QString &accountId);
     Q_INVOKABLE void searchAccepted();

@@ -5,6 +5,7 @@
 #include "framework/async_callback.h"
 #include "screen_fixture.h"
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -538,6 +539,74 @@ private Q_SLOTS:
         screen->renameClicked(second);
         screen->deleteClicked(second);
         QCOMPARE(host.requests.size(), 2);
+    }
+
+    // The list's keys: on a ringed row Enter copies, F2, Delete and the Menu key or Shift+F10
+    // open the rename dialog, the delete question and the menu; a plain letter searches.
+    void keysOnTheList_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onRow");
+        QTest::addColumn<AccountsScreenState::KeyOutcome>("outcome");
+        QTest::addColumn<QString>("opened");
+        using Outcome = AccountsScreenState::KeyOutcome;
+        const int none = Qt::NoModifier;
+        QTest::newRow("Enter copies")
+            << int(Qt::Key_Return) << none << u"\r"_s << true << Outcome::done << u"copied"_s;
+        QTest::newRow("keypad Enter copies") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                             << u"\r"_s << true << Outcome::done << u"copied"_s;
+        QTest::newRow("F2 renames")
+            << int(Qt::Key_F2) << none << QString() << true << Outcome::done << u"renameDialog"_s;
+        QTest::newRow("Delete asks") << int(Qt::Key_Delete) << none << QString() << true
+                                     << Outcome::done << u"confirmDialog"_s;
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << none << QString() << true << Outcome::done
+                                  << u"accountMenuSheet"_s;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << QString()
+                                   << true << Outcome::done << u"accountMenuSheet"_s;
+        QTest::newRow("F10 alone")
+            << int(Qt::Key_F10) << none << QString() << true << Outcome::ignored << QString();
+        QTest::newRow("Enter on no row")
+            << int(Qt::Key_Return) << none << u"\r"_s << false << Outcome::ignored << QString();
+        QTest::newRow("F2 on no row")
+            << int(Qt::Key_F2) << none << QString() << false << Outcome::ignored << QString();
+        QTest::newRow("a letter searches")
+            << int(Qt::Key_G) << none << u"g"_s << false << Outcome::searching << u"search"_s;
+        QTest::newRow("a capital too") << int(Qt::Key_G) << int(Qt::ShiftModifier) << u"G"_s << true
+                                       << Outcome::searching << u"search"_s;
+        QTest::newRow("Ctrl with a letter does not")
+            << int(Qt::Key_G) << int(Qt::ControlModifier) << u"\u0007"_s << true << Outcome::ignored
+            << QString();
+        QTest::newRow("Alt with a letter does not")
+            << int(Qt::Key_G) << int(Qt::AltModifier) << u"g"_s << true << Outcome::ignored
+            << QString();
+    }
+    void keysOnTheList() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, onRow);
+        QFETCH(AccountsScreenState::KeyOutcome, outcome);
+        QFETCH(QString, opened);
+        AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        const QString id = onRow ? f.repository.accounts().first().id() : QString();
+        QCOMPARE(screen->listKeyPressed(key, modifiers, text, id), outcome);
+        settle();
+        QCOMPARE(f.systemClipboard.writes.size(), opened == u"copied"_s ? 1 : 0);
+        QCOMPARE(screen->search().isEmpty(), opened != u"search"_s);
+        const bool dialog = !opened.isEmpty() && opened != u"copied"_s && opened != u"search"_s;
+        QCOMPARE(host.requests.size(), dialog ? 1 : 0);
+        if (dialog) {
+            const QString component =
+                QString::fromLatin1(QMetaEnum::fromType<quenvo::Component>().valueToKey(
+                    int(host.requests.first().component)));
+            QCOMPARE(component, opened);
+        }
+        // What was opened is dismissed, so that its flow ends.
+        host.closeAll();
+        settle();
     }
 
     void lockButtonLocks() {
