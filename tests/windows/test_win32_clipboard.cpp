@@ -58,6 +58,15 @@ TEST(Win32Clipboard, CodeGoesWithTheFormatsThatKeepItOutOfHistory) {
     EXPECT_TRUE(formatBytes(L"ExcludeClipboardContentFromMonitorProcessing").has_value());
 }
 
+TEST(Win32Clipboard, OwnedByAWindowOfTheApplication) {
+    ASSERT_TRUE(clipboard::setSecretText(L"654321"));
+    HWND owner = GetClipboardOwner();
+    ASSERT_NE(owner, nullptr);
+    DWORD process = 0;
+    GetWindowThreadProcessId(owner, &process);
+    EXPECT_EQ(process, GetCurrentProcessId());
+}
+
 TEST(Win32Clipboard, ReplacesWhatWasThereAndClearsWithEmptyText) {
     otherProgramCopies(L"hasło do poczty");
     EXPECT_FALSE(formatBytes(L"CanIncludeInClipboardHistory").has_value());

@@ -8,10 +8,20 @@ namespace quenvo::win32_clipboard {
 
 namespace {
 
+// The clipboard's owner while it holds a code: opened without a window, the clipboard would
+// have no owner after EmptyClipboard, and Windows then refuses SetClipboardData. A message-only
+// window of the calling (UI) thread, made once.
+HWND ownerWindow() {
+    static HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+    return window;
+}
+
 // Another program may hold the clipboard open for a moment.
 bool openClipboard() {
+    HWND owner = ownerWindow();
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (OpenClipboard(nullptr)) return true;
+        if (OpenClipboard(owner)) return true;
         Sleep(10);
     }
     return false;
