@@ -12,8 +12,8 @@ namespace {
 // have no owner after EmptyClipboard, and Windows then refuses SetClipboardData. A message-only
 // window of the calling (UI) thread, made once.
 HWND ownerWindow() {
-    static HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                         nullptr, GetModuleHandleW(nullptr), nullptr);
+    static HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                         GetModuleHandleW(nullptr), nullptr);
     return window;
 }
 
