@@ -3,9 +3,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <cstdint>
+
 namespace quenvo {
 
-// The operating system's clipboard, as far as the application uses it: setting its text.
+// The operating system's clipboard, as far as the application uses it: setting its text, which
+// is always a code, so it is marked to stay out of clipboard histories.
 class SystemClipboard {
 public:
     virtual ~SystemClipboard() = default;
@@ -17,7 +20,8 @@ public:
     virtual bool holds(const QString &text) const = 0;
 };
 
-// The clipboard of the running QGuiApplication.
+// The clipboard of the running QGuiApplication; on Windows the system's own, written directly,
+// as Qt's cannot add the formats that keep a text out of the history.
 class GuiClipboard final : public SystemClipboard {
 public:
     QCoro::Task<> setText(QString text) override;
@@ -27,6 +31,10 @@ private:
     // The platform tells whether the clipboard still holds this application's data, so that
     // another program's need not be fetched to be told apart.
     bool _tracksOwnership = false;
+#ifdef Q_OS_WIN
+    // The clipboard's sequence number right after the last write.
+    std::uint32_t _sequence = 0;
+#endif
 };
 
 } // namespace quenvo

@@ -246,6 +246,17 @@ class App:
             time.sleep(0.05)
         return node
 
+    def wait_popups_closed(self, timeout=TIMEOUT):
+        """Waits until no dialog or sheet shows: a closing one holds the keyboard until its
+        exit transition has ended and the focus is back where it was."""
+        deadline = time.monotonic() + timeout
+        while any(n.getRole() == pyatspi.ROLE_DIALOG and _showing(n)
+                  for n in _walk(self.accessible())):
+            if time.monotonic() > deadline:
+                self.screenshot("failure")
+                raise E2eFailure("a dialog or sheet is still shown")
+            time.sleep(0.05)
+
     def wait_gone(self, text, exact=True, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -578,6 +589,17 @@ class Session:
             except subprocess.TimeoutExpired:
                 continue
             return result.stdout.decode("utf-8") if result.returncode == 0 else None
+        raise E2eFailure("the clipboard's owner does not answer")
+
+    def clipboard_targets(self):
+        """The formats the clipboard's owner offers (TARGETS), empty when nobody owns it."""
+        for _ in range(5):
+            try:
+                result = subprocess.run(["xclip", "-selection", "clipboard", "-out", "-t",
+                                         "TARGETS"], capture_output=True, timeout=2)
+            except subprocess.TimeoutExpired:
+                continue
+            return result.stdout.decode("utf-8").split() if result.returncode == 0 else []
         raise E2eFailure("the clipboard's owner does not answer")
 
     def copy_elsewhere(self, text):

@@ -124,6 +124,10 @@ with Session(sys.argv[1], sys.argv[2]) as session:
     if session.clipboard() not in codes_between(clicked - 1, copied):
         raise E2eFailure("the clipboard does not hold the account's code")
     code = session.clipboard()
+    # Offered with the hint that keeps it out of clipboard managers' histories.
+    targets = session.clipboard_targets()
+    if "x-kde-passwordManagerHint" not in targets or "UTF8_STRING" not in targets:
+        raise E2eFailure(f"the clipboard offers {targets!r}")
 
     # While the clearing is pending: the duplicate typed in and accepted, then the lock.
     duplicate = paste_link(app, by_keyboard_shortcut=False)

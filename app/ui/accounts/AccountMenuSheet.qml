@@ -70,6 +70,8 @@ BottomSheet {
             required property var modelData
             objectName: modelData.name
             Layout.fillWidth: true
+            // Reached with Tab and the arrows.
+            focusPolicy: Qt.StrongFocus
             leftPadding: 24
             rightPadding: 24
             text: modelData.text

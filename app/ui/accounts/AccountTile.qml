@@ -8,6 +8,9 @@ import Quenvo.Ui
 ItemDelegate {
     id: tile
 
+    property string accountId
+    // The keyboard is on this row: the ring shows.
+    property bool keyboardFocus: false
     property string title
     property string subtitle
     property string shownCode
@@ -34,12 +37,20 @@ ItemDelegate {
     onPressAndHold: menuRequested()
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.description: ""
+    // The row's own buttons are hidden from screen readers: their actions are the row's
+    // (Qt Quick has no accessible action for a menu, so its keys are named).
+    Accessible.description: "Menu konta: Shift+F10"
     Accessible.onPressAction: copyRequested()
+    Accessible.onIncreaseAction: {
+        if (hotp)
+            nextRequested()
+    }
+
     // The rows' own state layer: Material's ripple spills over the whole list in the software
     // renderer.
     background: RowBackground {
         control: tile
+        focusRing: tile.keyboardFocus
     }
 
     contentItem: RowLayout {

@@ -13,7 +13,40 @@ Page {
     property AsyncCallback retryLoad
     readonly property AccountsScreenState screenState: accountsState
 
+    // The list takes the keys while the screen is on top and no dialog is open.
+    readonly property bool keysActive: visible && accountsState.loaded
+
+    // The focused row's account, empty while no row has the keyboard.
+    function focusedAccount(): string {
+        return list.activeFocus && list.currentItem ? list.currentItem.accountId : ""
+    }
+
+    function focusSearch(): void {
+        accountsState.openSearch()
+        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+        searchField.cursorPosition = searchField.length
+    }
+
+    function focusRow(index: int): void {
+        if (list.count === 0)
+            return
+        list.currentIndex = Math.max(0, Math.min(index, list.count - 1))
+        list.forceActiveFocus(Qt.TabFocusReason)
+        list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+    }
+
+    // The keys go to the rows whenever the list appears, and when the screen is back on top.
+    function focusList(): void {
+        if (!list.visible || (searchField.activeFocus && accountsState.search !== ""))
+            return
+        list.currentIndex = -1
+        list.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    Component.onCompleted: focusList()
+    StackView.onActivated: focusList()
+
     background: Rectangle { color: Theme.surface }
+    Accessible.name: "Konta"
 
     AccountsScreenState {
         id: accountsState
@@ -123,7 +156,14 @@ Page {
             selectByMouse: true
             text: accountsState.search
             onTextEdited: accountsState.search = text
+            onAccepted: accountsState.searchAccepted()
+            Keys.onEscapePressed: {
+                accountsState.closeSearch()
+                screen.focusList()
+            }
+            Keys.onDownPressed: screen.focusRow(0)
             Accessible.name: "Szukaj"
+            Accessible.role: Accessible.EditableText
 
             Icon {
                 anchors.left: parent.left
@@ -149,11 +189,39 @@ Page {
             ListView {
                 id: list
                 objectName: "accountList"
+                onVisibleChanged: screen.focusList()
+                Accessible.role: Accessible.List
+                Accessible.name: "Konta"
                 anchors.fill: parent
                 clip: true
                 model: accountsState.model
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                // The rows take the keys from the start; a row is focused (and ringed) once the
+                // arrows reach it.
+                focus: true
+                activeFocusOnTab: true
+                keyNavigationEnabled: false
+                currentIndex: -1
+                Keys.onUpPressed: {
+                    if (currentIndex > 0)
+                        screen.focusRow(currentIndex - 1)
+                    else if (searchField.visible)
+                        searchField.forceActiveFocus(Qt.BacktabFocusReason)
+                }
+                Keys.onDownPressed: screen.focusRow(currentIndex + 1)
+                Keys.onEscapePressed: event => {
+                    event.accepted = accountsState.search !== ""
+                    accountsState.closeSearch()
+                }
+                Keys.onPressed: event => {
+                    const outcome = accountsState.listKeyPressed(event.key, event.modifiers,
+                                                                 event.text,
+                                                                 screen.focusedAccount())
+                    if (outcome === AccountsScreenState.KeyOutcome.searching)
+                        screen.focusSearch()
+                    event.accepted = outcome !== AccountsScreenState.KeyOutcome.ignored
+                }
+                ScrollBar.vertical: AppScrollBar {}
                 // Room below the last row, so that the add button covers none of it, also
                 // while it stands above a notice.
                 footer: Item { height: 96 + (accountsState.host ? accountsState.host.noticeHeight : 0) }
@@ -162,6 +230,8 @@ Page {
                 // window so that it scrolls from anywhere.
                 delegate: AccountTile {
                     objectName: "tile_" + model.accountId
+                    accountId: model.accountId
+                    keyboardFocus: ListView.isCurrentItem && list.activeFocus
                     width: Math.min(ListView.view.width, Theme.contentMaxWidth)
                     x: (ListView.view.width - width) / 2
                     title: model.title
@@ -270,5 +340,56 @@ Page {
         sequence: StandardKey.Cancel
         enabled: accountsState.decoding
         onActivated: accountsState.cancelDecodingClicked()
+    }
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: screen.keysActive && accountsState.accountCount > 0
+        onActivated: screen.focusSearch()
+    }
+    Shortcut {
+        sequences: [StandardKey.New]
+        enabled: screen.keysActive
+        onActivated: accountsState.addClicked()
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        enabled: screen.visible
+        onActivated: accountsState.lockClicked()
+    }
+    // A field that has the focus pastes into itself first.
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        enabled: screen.keysActive
+        onActivated: accountsState.pasteClicked()
+    }
+
+    // An image file dropped on the window, as one picked.
+    DropArea {
+        id: drop
+        objectName: "dropArea"
+        anchors.fill: parent
+        enabled: screen.keysActive && !accountsState.decoding
+        keys: ["text/uri-list"]
+        onDropped: event => {
+            accountsState.filesDropped(event.urls)
+            event.accept(Qt.CopyAction)
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: drop.containsDrag
+            radius: 16
+            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.08)
+            border.width: 2
+            border.color: Theme.primary
+
+            Label {
+                anchors.centerIn: parent
+                text: "Upuść obraz z kodem QR"
+                font: Theme.titleMedium
+                color: Theme.primary
+            }
+        }
     }
 }

@@ -4,13 +4,20 @@
 #include "accounts/account_names.h"
 #include "add/add_account_flows.h"
 #include "core/errors.h"
+#include "core/otp_auth_uri.h"
 #include "core/text.h"
 #include "data/account_repository.h"
+#include "framework/file_helpers.h"
 #include "framework/start_flow.h"
 #include "security/app_lock_service.h"
 #include "services/clipboard_service.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 
 #include <exception>
 #include <optional>
@@ -24,6 +31,45 @@ namespace {
 const QString copyNotice = u"Skopiowano kod. Schowek zostanie wyczyszczony za 30\u00a0s."_s;
 const QString copyFailed = u"Nie udało się skopiować kodu. Spróbuj ponownie."_s;
 const QString saveFailed = u"Nie udało się zapisać zmian. Spróbuj ponownie."_s;
+const QString nothingToPaste = u"W schowku nie ma obrazu z kodem QR ani linku otpauth://."_s;
+
+// The image formats a screenshot tool offers, taken as they are: the decoder reads them.
+const QStringList imageTypes{u"image/png"_s, u"image/jpeg"_s, u"image/bmp"_s, u"image/gif"_s};
+
+// What the clipboard holds for adding an account: an image file's bytes or a link.
+struct Pasted {
+    QByteArray image;
+    QString link;
+    // Neither, with what to tell the user.
+    QString refusal;
+};
+
+Pasted pastedContent() {
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data) return {{}, {}, nothingToPaste};
+    for (const QString &type : imageTypes) {
+        if (data->hasFormat(type)) {
+            QByteArray bytes = data->data(type);
+            if (!bytes.isEmpty()) return {std::move(bytes), {}, {}};
+        }
+    }
+    if (data->hasImage()) {
+        // The system's own bitmap (Windows): written as PNG for the decoder's process.
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+            return {std::move(bytes), {}, {}};
+    }
+    const QString text = data->text();
+    if (OtpAuthUri::tooLong(text)) return {{}, {}, nothingToPaste};
+    const QString link = text.trimmed();
+    if (link.startsWith(u"otpauth://"_s, Qt::CaseInsensitive) ||
+        link.startsWith(u"otpauth-migration://"_s, Qt::CaseInsensitive))
+        return {{}, text, {}};
+    return {{}, {}, nothingToPaste};
+}
 
 // The store's own reason says what to do, so it takes the place of "try again".
 QString saveFailedText(const std::exception &error) {
@@ -150,6 +196,87 @@ void AccountsScreenState::settingsClicked() {
     startFlow(openSettings());
 }
 
+AccountsScreenState::KeyOutcome AccountsScreenState::listKeyPressed(int key, int modifiers,
+                                                                    const QString &text,
+                                                                    const QString &accountId) {
+    const auto held = Qt::KeyboardModifiers::fromInt(static_cast<unsigned>(modifiers));
+    const bool row = !accountId.isEmpty();
+    if (row && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        rowClicked(accountId);
+    } else if (row && key == Qt::Key_F2) {
+        renameClicked(accountId);
+    } else if (row && key == Qt::Key_Delete) {
+        deleteClicked(accountId);
+    } else if (row && (key == Qt::Key_Menu || (key == Qt::Key_F10 && held & Qt::ShiftModifier))) {
+        menuClicked(accountId);
+    } else {
+        const bool plain = !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        return plain && typedOnList(text) ? KeyOutcome::searching : KeyOutcome::ignored;
+    }
+    return KeyOutcome::done;
+}
+
+void AccountsScreenState::renameClicked(const QString &accountId) {
+    if (std::optional<OtpAccount> account = _current(accountId))
+        startFlow(rename(std::move(*account)));
+}
+
+void AccountsScreenState::deleteClicked(const QString &accountId) {
+    if (std::optional<OtpAccount> account = _current(accountId))
+        startFlow(deleteAccount(std::move(*account)));
+}
+
+void AccountsScreenState::searchAccepted() {
+    const QList<OtpAccount> &shown = _model.accounts();
+    if (shown.size() == 1 && !_search.trimmed().isEmpty()) rowClicked(shown.first().id());
+}
+
+bool AccountsScreenState::typedOnList(const QString &text) {
+    // One character: a letter or digit, also one written with two code units.
+    const bool oneCharacter =
+        text.size() == 1 || (text.size() == 2 && text.at(0).isHighSurrogate());
+    if (!oneCharacter || accountCount() == 0) return false;
+    const char32_t character = text.toUcs4().value(0);
+    if (!QChar::isLetterOrNumber(character)) return false;
+    _searchOpened = true;
+    setSearch(_search + text);
+    Q_EMIT changed();
+    return true;
+}
+
+void AccountsScreenState::openSearch() {
+    if (_searchOpened || accountCount() == 0) return;
+    _searchOpened = true;
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::closeSearch() {
+    _searchOpened = false;
+    setSearch(QString());
+    Q_EMIT changed();
+}
+
+void AccountsScreenState::pasteClicked() {
+    if (_decoding) return;
+    Pasted pasted = pastedContent();
+    if (!pasted.image.isEmpty())
+        startFlow(addFromImage(std::move(pasted.image)));
+    else if (!pasted.link.isEmpty())
+        startFlow(addFromLink(std::move(pasted.link)));
+    else
+        snack(context(), pasted.refusal);
+}
+
+void AccountsScreenState::filesDropped(const QList<QUrl> &urls) {
+    if (_decoding) return;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile()) continue;
+        startFlow(addFromFile(url.toLocalFile()));
+        return;
+    }
+    snack(context(), u"Upuść plik obrazu z kodem QR."_s);
+}
+
 QCoro::Task<> AccountsScreenState::copy(QString code) {
     const ScreenContext ctx = context();
     ClipboardService &clipboard = services().clipboard();
@@ -256,9 +383,8 @@ QCoro::Task<> AccountsScreenState::next(QString accountId) {
     if (failure && ctx.mounted()) snack(ctx, *failure);
 }
 
-QCoro::Task<> AccountsScreenState::add() {
-    const ScreenContext ctx = context();
-    add_account::ImageDecoding decoding{
+add_account::ImageDecoding AccountsScreenState::_imageDecoding() {
+    return {
         &services().timers(),
         [self = QPointer(this)](QrDecoderProcess *running) {
             AccountsScreenState *screen = self.data();
@@ -267,7 +393,38 @@ QCoro::Task<> AccountsScreenState::add() {
             Q_EMIT screen->changed();
         },
     };
+}
+
+QCoro::Task<> AccountsScreenState::add() {
+    const ScreenContext ctx = context();
+    add_account::ImageDecoding decoding = _imageDecoding();
     co_await showAddAccountOptions(ctx, services().repository(), std::move(decoding));
+}
+
+QCoro::Task<> AccountsScreenState::addFromImage(QByteArray bytes) {
+    const ScreenContext ctx = context();
+    add_account::ImageDecoding decoding = _imageDecoding();
+    co_await addFromImageBytes(ctx, services().repository(), std::move(bytes), std::move(decoding));
+}
+
+QCoro::Task<> AccountsScreenState::addFromLink(QString text) {
+    const ScreenContext ctx = context();
+    co_await quenvo::addFromLink(ctx, services().repository(), std::move(text));
+}
+
+QCoro::Task<> AccountsScreenState::addFromFile(QString path) {
+    const ScreenContext ctx = context();
+    AccountRepository &repository = services().repository();
+    QByteArray bytes;
+    try {
+        bytes = co_await readFileBytes(std::move(path), files::maxImageBytes);
+    } catch (const FileError &error) {
+        if (ctx.mounted()) snack(ctx, error.message());
+        co_return;
+    }
+    if (!ctx.mounted()) co_return;
+    add_account::ImageDecoding decoding = _imageDecoding();
+    co_await addFromImageBytes(ctx, repository, std::move(bytes), std::move(decoding));
 }
 
 QCoro::Task<> AccountsScreenState::retry() {

@@ -31,6 +31,8 @@ BottomSheet {
             required property var modelData
             objectName: modelData.name
             Layout.fillWidth: true
+            // Reached with Tab and the arrows.
+            focusPolicy: Qt.StrongFocus
             padding: 16
             leftPadding: 24
             rightPadding: 24

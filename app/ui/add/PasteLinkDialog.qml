@@ -11,6 +11,8 @@ AppDialog {
     objectName: "pasteLinkDialog"
 
     property string error
+    // What the field holds when the dialog opens (a link found on the clipboard).
+    property string initialText
     // The field's text as it was when it last fitted in a link.
     property string fitting
 
@@ -28,6 +30,13 @@ AppDialog {
     title: "Wklej link"
     maxWidth: 480
     initialFocusItem: field
+    defaultButton: addButton
+    Component.onCompleted: {
+        if (initialText !== "") {
+            field.text = initialText
+            field.cursorPosition = field.length
+        }
+    }
     onFinished: {
         field.clear()
         fitting = ""
@@ -49,6 +58,10 @@ AppDialog {
         ScrollView {
             id: scroller
             Layout.fillWidth: true
+            ScrollBar.vertical: AppScrollBar {
+                view: scroller
+            }
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             // Two lines at first, growing to four.
             implicitHeight: Math.min(Math.max(field.implicitHeight, 2 * field.lineHeight + 24),
                                      4 * field.lineHeight + 24)
@@ -69,6 +82,9 @@ AppDialog {
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 KeyNavigation.tab: cancelButton
                 KeyNavigation.backtab: addButton
+                // No link holds a line break: Enter is "Dodaj".
+                Keys.onReturnPressed: addButton.clicked()
+                Keys.onEnterPressed: addButton.clicked()
                 Keys.onPressed: event => {
                     if (event.matches(StandardKey.Paste)) {
                         event.accepted = true

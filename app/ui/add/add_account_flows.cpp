@@ -41,12 +41,16 @@ QCoro::Task<> _addFromUri(ScreenContext ctx, AccountRepository &repository, QStr
     co_await saveAccount(std::move(ctx), repository, std::move(*account));
 }
 
-// The entered text, untrimmed (the parser trims it); none when cancelled or blank.
-QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx) {
-    const std::optional<QVariant> answer = co_await showDialog(ctx, Component::pasteLinkDialog, {});
-    const QString text = answer ? answer->toString() : QString();
-    if (text.trimmed().isEmpty()) co_return std::nullopt;
-    co_return text;
+// The entered text, untrimmed (the parser trims it); none when cancelled or blank. The field
+// starts with `text`.
+QCoro::Task<std::optional<QString>> _askForLink(ScreenContext ctx, QString text = {}) {
+    QVariantMap properties;
+    if (!text.isEmpty()) properties.insert(u"initialText"_s, text);
+    const std::optional<QVariant> answer =
+        co_await showDialog(ctx, Component::pasteLinkDialog, std::move(properties));
+    QString entered = answer ? answer->toString() : QString();
+    if (entered.trimmed().isEmpty()) co_return std::nullopt;
+    co_return entered;
 }
 
 // The decode of one picture, shown on the screen for as long as it lives, also when the
@@ -83,32 +87,7 @@ QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
         co_return;
     }
     if (!bytes || !ctx.mounted()) co_return;
-    QrDecoderProcess::Result result;
-    {
-        ShownDecode shown(decoding);
-        result = co_await shown.decoder().decodeImageFile(std::move(*bytes));
-    }
-    if (!ctx.mounted()) co_return;
-    switch (result.status) {
-    case QrDecoderProcess::Status::found:
-        co_await _addFromUri(std::move(ctx), repository, result.text);
-        break;
-    case QrDecoderProcess::Status::noCode:
-        snack(ctx, u"Nie znaleziono kodu QR na obrazie."_s);
-        break;
-    case QrDecoderProcess::Status::timedOut:
-    case QrDecoderProcess::Status::failed:
-        snack(ctx, u"Nie udało się odczytać kodu QR z tego obrazu."_s);
-        break;
-    case QrDecoderProcess::Status::cancelled:
-        break;
-    }
-}
-
-QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository) {
-    const std::optional<QString> text = co_await _askForLink(ctx);
-    if (!text || !ctx.mounted()) co_return;
-    co_await _addFromUri(std::move(ctx), repository, *text);
+    co_await addFromImageBytes(std::move(ctx), repository, std::move(*bytes), std::move(decoding));
 }
 
 QCoro::Task<> addByHand(ScreenContext ctx, AccountRepository &repository) {
@@ -177,6 +156,36 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
 
 QCoro::Task<> addFromText(ScreenContext ctx, AccountRepository &repository, QString text) {
     co_await _addFromUri(std::move(ctx), repository, std::move(text));
+}
+
+QCoro::Task<> addFromImageBytes(ScreenContext ctx, AccountRepository &repository, QByteArray bytes,
+                                add_account::ImageDecoding decoding) {
+    QrDecoderProcess::Result result;
+    {
+        ShownDecode shown(decoding);
+        result = co_await shown.decoder().decodeImageFile(std::move(bytes));
+    }
+    if (!ctx.mounted()) co_return;
+    switch (result.status) {
+    case QrDecoderProcess::Status::found:
+        co_await _addFromUri(std::move(ctx), repository, result.text);
+        break;
+    case QrDecoderProcess::Status::noCode:
+        snack(ctx, u"Nie znaleziono kodu QR na obrazie."_s);
+        break;
+    case QrDecoderProcess::Status::timedOut:
+    case QrDecoderProcess::Status::failed:
+        snack(ctx, u"Nie udało się odczytać kodu QR z tego obrazu."_s);
+        break;
+    case QrDecoderProcess::Status::cancelled:
+        break;
+    }
+}
+
+QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository, QString text) {
+    const std::optional<QString> entered = co_await _askForLink(ctx, std::move(text));
+    if (!entered || !ctx.mounted()) co_return;
+    co_await _addFromUri(std::move(ctx), repository, *entered);
 }
 
 QCoro::Task<> saveAccount(ScreenContext ctx, AccountRepository &repository, OtpAccount account) {

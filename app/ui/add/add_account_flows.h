@@ -2,6 +2,7 @@
 
 #include "framework/ui_host.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
@@ -40,6 +41,14 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
 // (otpauth-migration://) opens the import screen with it, anything else goes through the link
 // parser to saveAccount. Where a scanned or entered code ends.
 QCoro::Task<> addFromText(ScreenContext ctx, AccountRepository &repository, QString text);
+
+// The account in the QR code of a picture, `bytes` being an image file's content (a picture
+// pasted or dropped), added exactly as a picture chosen through "Kod QR z obrazu".
+QCoro::Task<> addFromImageBytes(ScreenContext ctx, AccountRepository &repository, QByteArray bytes,
+                                add_account::ImageDecoding decoding = {});
+
+// The paste dialog, its field holding `text` at first, and the account of the link entered.
+QCoro::Task<> addFromLink(ScreenContext ctx, AccountRepository &repository, QString text = {});
 
 // Stores `account`, asking first when an equal one is listed, and announces it. A store that
 // fails is announced as "Nie udało się zapisać konta." followed by the store's reason, and

@@ -55,7 +55,7 @@ ScreenPage {
             currentIndex: -1
             keyNavigationEnabled: false
             model: licenceText.paragraphs
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: AppScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: "Tekst licencji " + screen.title
 

@@ -6,7 +6,8 @@ import Quenvo.Ui
 // A Material 3 dialog opened by the window's host: the scrim, the 28 px corners, 24 px
 // padding, the title and the buttons on one line at the end. It opens when created and
 // answers through `finished` once closed: `answer`, which closeWith() sets, or nothing when
-// it was dismissed (Escape always, a click outside when `dismissible`).
+// it was dismissed (Escape always, a click outside when `dismissible`). Enter presses the
+// button that has the keyboard focus, or else `defaultButton`, if any.
 Dialog {
     id: dialog
 
@@ -17,6 +18,18 @@ Dialog {
     property real maxWidth: 420
     // The buttons, in their order on the line.
     property alias buttons: buttonRow.data
+    // What Enter presses while no button has the focus; fields that take Enter themselves
+    // keep it.
+    property Item defaultButton: null
+    // The button inside the dialog that has the keyboard focus, if any.
+    readonly property Item focusedButton: {
+        const focused = background.Window.activeFocusItem
+        let inside = focused
+        while (inside && inside !== background.parent)
+            inside = inside.parent
+        return inside && focused.clicked !== undefined && focused.checkable !== undefined
+               ? focused : null
+    }
 
     signal finished(var result)
 
@@ -26,8 +39,10 @@ Dialog {
     }
 
     function focusInitialItem(): void {
+        // A button starts with its ring, so that it is plain what Enter presses.
         if (initialFocusItem)
-            initialFocusItem.forceActiveFocus(Qt.PopupFocusReason)
+            initialFocusItem.forceActiveFocus(initialFocusItem.checkable !== undefined
+                                              ? Qt.TabFocusReason : Qt.PopupFocusReason)
     }
 
     anchors.centerIn: parent
@@ -51,6 +66,13 @@ Dialog {
     // Before the transition, not after it as `opened` would.
     onAboutToShow: focusInitialItem()
     onClosed: finished(answer)
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened && (dialog.focusedButton !== null
+                                   || (dialog.defaultButton !== null && dialog.defaultButton.enabled))
+        onActivated: (dialog.focusedButton || dialog.defaultButton).clicked()
+    }
 
     header: Label {
         objectName: "dialogTitle"

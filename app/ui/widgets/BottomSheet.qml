@@ -7,7 +7,8 @@ import Quenvo.Ui
 // corners, as tall as its content up to nine tenths of the window (then it scrolls) and no
 // wider than Theme.contentMaxWidth, centred. It opens when created and answers through
 // `finished` once closed: `answer`, which closeWith() sets, or nothing when it was dismissed
-// (Escape always; a click outside and dragging it down when `dismissible`).
+// (Escape always; a click outside and dragging it down when `dismissible`). The keyboard
+// starts on the first row; the arrows and Tab move between the rows, Enter presses one.
 Drawer {
     id: sheet
 
@@ -57,6 +58,11 @@ Drawer {
     }
     Component.onCompleted: open()
     onClosed: finished(answer)
+    onAboutToShow: column.focusFirst()
+    onOpened: {
+        if (!column.holds(column.Window.activeFocusItem))
+            column.focusFirst()
+    }
 
     contentItem: Item {
         // A click beside the sheet is a click outside it.
@@ -66,17 +72,53 @@ Drawer {
             onClicked: sheet.close()
         }
         ScrollView {
+            id: scroller
             width: sheet.sheetWidth
             height: parent.height
             anchors.horizontalCenter: parent.horizontalCenter
             topPadding: 16
             bottomPadding: 16
             contentWidth: availableWidth
+            ScrollBar.vertical: AppScrollBar {
+                view: scroller
+            }
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
             ColumnLayout {
                 id: column
                 width: parent.width
                 spacing: 0
+
+                function holds(item: Item): bool {
+                    let inside = item
+                    while (inside && inside !== column)
+                        inside = inside.parent
+                    return inside !== null
+                }
+                function focusFirst(): void {
+                    for (let i = 0; i < children.length; ++i) {
+                        const row = children[i]
+                        if (row.activeFocusOnTab) {
+                            row.forceActiveFocus(Qt.TabFocusReason)
+                            return
+                        }
+                    }
+                }
+                function pressFocused(): void {
+                    const focused = Window.activeFocusItem
+                    if (holds(focused) && focused.clicked !== undefined)
+                        focused.clicked()
+                }
+                function move(forward: bool): void {
+                    const next = Window.activeFocusItem
+                                 ? Window.activeFocusItem.nextItemInFocusChain(forward) : null
+                    if (holds(next))
+                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                }
+                Keys.onReturnPressed: pressFocused()
+                Keys.onEnterPressed: pressFocused()
+                Keys.onUpPressed: move(false)
+                Keys.onDownPressed: move(true)
             }
         }
     }

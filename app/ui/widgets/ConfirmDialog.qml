@@ -14,6 +14,10 @@ AppDialog {
     property bool destructive: false
     property bool filled: false
 
+    // Enter confirms, unless confirming destroys something: then it answers no.
+    defaultButton: destructive ? cancelButton : confirmButton
+    initialFocusItem: defaultButton
+
     contentItem: Label {
         objectName: "dialogText"
         text: dialog.text
@@ -23,12 +27,14 @@ AppDialog {
     }
     buttons: [
         TextButton {
+            id: cancelButton
             objectName: "cancelButton"
             text: dialog.cancelText
             onClicked: dialog.close()
         },
         // A filled or a text button.
         FilledButton {
+            id: confirmButton
             objectName: "confirmButton"
             text: dialog.confirmText
             containerColor: dialog.filled ? Theme.primary : "transparent"

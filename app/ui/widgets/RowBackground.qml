@@ -8,6 +8,8 @@ Item {
     id: background
 
     required property T.AbstractButton control
+    // Where the row takes the focus from its view rather than from Tab.
+    property bool focusRing: control.visualFocus
 
     implicitHeight: 56
 
@@ -15,16 +17,17 @@ Item {
         anchors.fill: parent
         color: Theme.onSurface
         opacity: background.control.down ? 0.12
-                 : background.control.visualFocus ? 0.1
+                 : background.focusRing ? 0.1
                  : background.control.hovered ? 0.08 : 0
     }
     Rectangle {
+        objectName: "focusRing"
         anchors.fill: parent
         anchors.margins: 2
         radius: 8
         color: "transparent"
         border.width: 2
         border.color: Theme.secondary
-        visible: background.control.visualFocus
+        visible: background.focusRing
     }
 }

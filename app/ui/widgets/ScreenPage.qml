@@ -56,6 +56,9 @@ Page {
             initialFocusItem.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    // Screens without a title of their own (the PIN pads) go by the application's name.
+    Accessible.name: title !== "" ? title : "Quenvo Auth"
+
     background: Rectangle {
         color: Theme.surface
     }
@@ -103,7 +106,7 @@ Page {
         anchors.fill: parent
         contentHeight: Math.max(height, column.implicitHeight + 48)
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

@@ -5,6 +5,7 @@
 #include "framework/async_callback.h"
 #include "screen_fixture.h"
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -460,6 +461,168 @@ private Q_SLOTS:
         runTask(screen->next(id));
         QCOMPARE(f.stored(id)->counter(), 2);
         QCOMPARE(host.notices.last().message, saveFailed);
+    }
+
+    // A letter or digit typed on the list starts the search with it and shows the field, with
+    // fewer than four accounts too, until Escape empties it; other keys' texts are not taken.
+    void typingStartsTheSearch_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("letters add up") << QStringList{u"b"_s, u"A"_s} << u"bA"_s;
+        QTest::newRow("a digit") << QStringList{u"7"_s} << u"7"_s;
+        QTest::newRow("a Polish letter") << QStringList{u"ż"_s} << u"ż"_s;
+        QTest::newRow("a letter beyond 16 bits") << QStringList{u"\U0001D400"_s} << u"\U0001D400"_s;
+        QTest::newRow("space, punctuation, control, none")
+            << QStringList{u" "_s, u"."_s, u"\t"_s, u"\u001b"_s, QString(), u"ab"_s} << QString();
+    }
+    void typingStartsTheSearch() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, search);
+        AccountsFixture f({totpAccount(u"Bank"_s, u"anna"_s), totpAccount(u"GitHub"_s, u"jan"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        QVERIFY(!screen->searchShown());
+        bool taken = false;
+        for (const QString &text : typed)
+            taken = screen->typedOnList(text) || taken;
+        QCOMPARE(taken, !search.isEmpty());
+        QCOMPARE(screen->search(), search);
+        QCOMPARE(screen->searchShown(), !search.isEmpty());
+
+        screen->closeSearch();
+        QCOMPARE(screen->search(), QString());
+        QVERIFY(!screen->searchShown());
+        QCOMPARE(screen->model()->rowCount(), 2);
+
+        // Ctrl+F shows the field without a search.
+        screen->openSearch();
+        QVERIFY(screen->searchShown());
+    }
+
+    void typingWithoutAccountsSearchesNothing() {
+        AccountsFixture f;
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        QVERIFY(!screen->typedOnList(u"a"_s));
+        screen->openSearch();
+        QVERIFY(!screen->searchShown());
+    }
+
+    // Enter in the search field copies the code only when one account is found.
+    void enterInSearchCopiesTheOnlyResult_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("one found") << u"bank"_s << true;
+        QTest::newRow("two found") << u"g"_s << false;
+        QTest::newRow("none found") << u"zzz"_s << false;
+        QTest::newRow("no search, one account shown") << u" "_s << false;
+    }
+    void enterInSearchCopiesTheOnlyResult() {
+        QFETCH(QString, search);
+        QFETCH(bool, copied);
+        const bool single = search.trimmed().isEmpty();
+        AccountsFixture f(single ? QList<OtpAccount>{hotpAccount(u"Bank"_s, u"anna"_s, 1)}
+                                 : QList<OtpAccount>{hotpAccount(u"Bank"_s, u"anna"_s, 1),
+                                                     totpAccount(u"GitHub"_s, u"jan"_s),
+                                                     totpAccount(u"Google"_s, u"jan"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        screen->setSearch(search);
+        screen->searchAccepted();
+        settle();
+        QCOMPARE(f.systemClipboard.text, copied ? u"287082"_s : QString());
+        QCOMPARE(host.notices.size(), copied ? 1 : 0);
+    }
+
+    // F2 and Delete on a row run the menu's rename and delete for that account.
+    void renameAndDeleteByKey() {
+        AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
+        FakeUiHost host;
+        host.answers.push_back(
+            QVariant(QVariantMap{{u"issuer"_s, u" GitLab "_s}, {u"name"_s, u"jan"_s}}));
+        host.answers.push_back(QVariant(true));
+        auto screen = screenOver(f, host);
+        const QString first = f.repository.accounts().at(0).id();
+        const QString second = f.repository.accounts().at(1).id();
+        screen->renameClicked(first);
+        settle();
+        QCOMPARE(host.requests.at(0).component, quenvo::Component::renameDialog);
+        QTRY_COMPARE(f.stored(first)->issuer(), u"GitLab"_s);
+        screen->deleteClicked(second);
+        QCOMPARE(host.lastTitle(), u"Usunąć „\u2068Bank\u2069”?"_s);
+        QTRY_VERIFY(!f.stored(second));
+        // An account that is gone opens nothing.
+        screen->renameClicked(second);
+        screen->deleteClicked(second);
+        QCOMPARE(host.requests.size(), 2);
+    }
+
+    // The list's keys: on a ringed row Enter copies, F2, Delete and the Menu key or Shift+F10
+    // open the rename dialog, the delete question and the menu; a plain letter searches.
+    void keysOnTheList_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onRow");
+        QTest::addColumn<AccountsScreenState::KeyOutcome>("outcome");
+        QTest::addColumn<QString>("opened");
+        using Outcome = AccountsScreenState::KeyOutcome;
+        const int none = Qt::NoModifier;
+        QTest::newRow("Enter copies")
+            << int(Qt::Key_Return) << none << u"\r"_s << true << Outcome::done << u"copied"_s;
+        QTest::newRow("keypad Enter copies") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                             << u"\r"_s << true << Outcome::done << u"copied"_s;
+        QTest::newRow("F2 renames")
+            << int(Qt::Key_F2) << none << QString() << true << Outcome::done << u"renameDialog"_s;
+        QTest::newRow("Delete asks") << int(Qt::Key_Delete) << none << QString() << true
+                                     << Outcome::done << u"confirmDialog"_s;
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << none << QString() << true << Outcome::done
+                                  << u"accountMenuSheet"_s;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << QString()
+                                   << true << Outcome::done << u"accountMenuSheet"_s;
+        QTest::newRow("F10 alone")
+            << int(Qt::Key_F10) << none << QString() << true << Outcome::ignored << QString();
+        QTest::newRow("Enter on no row")
+            << int(Qt::Key_Return) << none << u"\r"_s << false << Outcome::ignored << QString();
+        QTest::newRow("F2 on no row")
+            << int(Qt::Key_F2) << none << QString() << false << Outcome::ignored << QString();
+        QTest::newRow("a letter searches")
+            << int(Qt::Key_G) << none << u"g"_s << false << Outcome::searching << u"search"_s;
+        QTest::newRow("a capital too") << int(Qt::Key_G) << int(Qt::ShiftModifier) << u"G"_s << true
+                                       << Outcome::searching << u"search"_s;
+        QTest::newRow("Ctrl with a letter does not")
+            << int(Qt::Key_G) << int(Qt::ControlModifier) << u"\u0007"_s << true << Outcome::ignored
+            << QString();
+        QTest::newRow("Alt with a letter does not")
+            << int(Qt::Key_G) << int(Qt::AltModifier) << u"g"_s << true << Outcome::ignored
+            << QString();
+    }
+    void keysOnTheList() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(bool, onRow);
+        QFETCH(AccountsScreenState::KeyOutcome, outcome);
+        QFETCH(QString, opened);
+        AccountsFixture f({totpAccount(u"GitHub"_s, u"jan"_s), totpAccount(u"Bank"_s, u"x"_s)});
+        FakeUiHost host;
+        auto screen = screenOver(f, host);
+        const QString id = onRow ? f.repository.accounts().first().id() : QString();
+        QCOMPARE(screen->listKeyPressed(key, modifiers, text, id), outcome);
+        settle();
+        QCOMPARE(f.systemClipboard.writes.size(), opened == u"copied"_s ? 1 : 0);
+        QCOMPARE(screen->search().isEmpty(), opened != u"search"_s);
+        const bool dialog = !opened.isEmpty() && opened != u"copied"_s && opened != u"search"_s;
+        QCOMPARE(host.requests.size(), dialog ? 1 : 0);
+        if (dialog) {
+            const QString component =
+                QString::fromLatin1(QMetaEnum::fromType<quenvo::Component>().valueToKey(
+                    int(host.requests.first().component)));
+            QCOMPARE(component, opened);
+        }
+        // What was opened is dismissed, so that its flow ends.
+        host.closeAll();
+        settle();
     }
 
     void lockButtonLocks() {

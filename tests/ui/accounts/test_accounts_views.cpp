@@ -8,10 +8,12 @@
 #include "support/qr_images.h"
 #include "view_helpers.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +79,9 @@ QList<OtpAccount> fourAccounts() {
             hotpAccount(u"Bank"_s, u"anna"_s, 1), totpAccount(QString(), u"serwer"_s)};
 }
 
+const QString bankLink =
+    u"otpauth://totp/Bank:jan@example.com?secret=JBSWY3DPEHPK3PXP&issuer=Bank"_s;
+
 } // namespace
 
 class TestAccountsViews : public QObject {
@@ -116,6 +121,22 @@ class TestAccountsViews : public QObject {
             }
             return true;
         });
+    }
+    QObject *shown(const QString &name) { return _harness->host()->findChild<QObject *>(name); }
+    bool opened(const QString &name) {
+        return QTest::qWaitFor(
+            [&] { return shown(name) && shown(name)->property("opened").toBool(); });
+    }
+    bool ringed(int row) {
+        QQuickItem *ring = inTile(row, u"focusRing"_s);
+        return ring && ring->isVisible();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window(), key, modifiers);
+    }
+    void typeKeys(const char *keys) {
+        for (; *keys; ++keys)
+            QTest::keyClick(window(), *keys);
     }
     void typeSearch(const QString &value) {
         click(window(), item(u"searchField"_s));
@@ -475,6 +496,167 @@ private Q_SLOTS:
         QCOMPARE(text(u"addFirstButton"_s), u"Dodaj pierwsze konto"_s);
         QVERIFY(isShown(item(u"addFirstButton"_s)));
         QVERIFY(!isShown(item(u"decodingFirst"_s)));
+    }
+
+    // Everything on the screen from the keyboard: typing searches, the arrows move a ring
+    // through the rows, Enter copies, F2, Delete and Shift+F10 or the Menu key open the rename
+    // dialog, the delete question and the menu for the ringed row; Ctrl+N, Ctrl+F and Ctrl+L.
+    void keyboardOnly() {
+        _f = std::make_unique<AccountsFixture>(QList<OtpAccount>{
+            hotpAccount(u"Bank"_s, u"anna"_s, 1), totpAccount(u"GitHub"_s, u"jan"_s)});
+        AccountsScreenState *accounts = state(showScreen());
+        QTRY_VERIFY(item(u"accountList"_s)->hasActiveFocus());
+        QVERIFY(!isShown(item(u"searchField"_s)));
+        QVERIFY(!ringed(0) && !ringed(1));
+
+        // Two accounts: the field appears for typing all the same, and Escape takes it away.
+        typeKeys("gi");
+        QTRY_VERIFY(isShown(item(u"searchField"_s)));
+        QVERIFY(item(u"searchField"_s)->hasActiveFocus());
+        QCOMPARE(text(u"searchField"_s), u"gi"_s);
+        QTRY_VERIFY(!tile(0));
+        QTest::keyClick(window(), 't');
+        QCOMPARE(accounts->search(), u"git"_s);
+        key(Qt::Key_Escape);
+        QVERIFY(!isShown(item(u"searchField"_s)));
+        QCOMPARE(accounts->search(), QString());
+        QVERIFY(rowsShown());
+
+        // Enter on a search that found one account copies its code.
+        typeKeys("ban");
+        QTRY_VERIFY(!tile(1));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(_f->systemClipboard.text, u"287082"_s);
+        key(Qt::Key_Escape);
+        QVERIFY(rowsShown());
+
+        key(Qt::Key_Down);
+        QTRY_VERIFY(ringed(0));
+        QVERIFY(!ringed(1));
+        key(Qt::Key_Down);
+        QTRY_VERIFY(ringed(1));
+        QVERIFY(!ringed(0));
+        key(Qt::Key_Down);
+        QVERIFY(ringed(1));
+        key(Qt::Key_Up);
+        QTRY_VERIFY(ringed(0));
+        _f->systemClipboard.text.clear();
+        key(Qt::Key_Return);
+        QTRY_COMPARE(_f->systemClipboard.text, u"287082"_s);
+        QTRY_VERIFY(isShown(item(u"noticeText"_s)));
+
+        key(Qt::Key_F2);
+        QVERIFY(opened(u"renameDialog"_s));
+        QVERIFY(item(u"issuerField"_s)->hasActiveFocus());
+        // Tab goes top to bottom, then along the buttons.
+        for (const QString &next : {u"nameField"_s, u"cancelButton"_s, u"saveButton"_s}) {
+            key(Qt::Key_Tab);
+            QTRY_VERIFY2(item(next)->hasActiveFocus(), qPrintable(next));
+        }
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"renameDialog"_s));
+        // Back on the row it was on.
+        QTRY_VERIFY(ringed(0));
+
+        key(Qt::Key_Delete);
+        QVERIFY(opened(u"confirmDialog"_s));
+        QCOMPARE(text(u"dialogTitle"_s), u"Usunąć „\u2068Bank\u2069”?"_s);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"confirmDialog"_s));
+        QCOMPARE(_f->repository.accounts().size(), 2);
+
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(opened(u"accountMenu"_s));
+        QCOMPARE(text(u"menuTitle"_s), u"\u2068Bank\u2069"_s);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"accountMenu"_s));
+        key(Qt::Key_Menu);
+        QVERIFY(opened(u"accountMenu"_s));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"accountMenu"_s));
+
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(item(u"searchField"_s)->hasActiveFocus());
+        key(Qt::Key_Down);
+        QTRY_VERIFY(ringed(0));
+
+        key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(opened(u"addAccountSheet"_s));
+        // The sheet starts on its first row; the arrows move between them.
+        QTRY_VERIFY(item(u"option_image"_s)->hasActiveFocus());
+        key(Qt::Key_Down);
+        QTRY_VERIFY(item(u"option_paste"_s)->hasActiveFocus());
+        key(Qt::Key_Up);
+        QTRY_VERIFY(item(u"option_image"_s)->hasActiveFocus());
+        // Behind the sheet the screen's keys rest.
+        key(Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(_f->lockService->state(), quenvo::AppLockState::unlocked);
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!shown(u"addAccountSheet"_s));
+        key(Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(_f->lockService->state(), quenvo::AppLockState::locked);
+    }
+
+    // Ctrl+V with a picture on the clipboard adds its account as a picked picture would; a
+    // link opens the paste dialog holding it; anything else is named.
+    void pasteOnTheScreen_data() {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("PNG of a screenshot tool") << u"png"_s;
+        QTest::newRow("bitmap") << u"bitmap"_s;
+        QTest::newRow("link") << u"link"_s;
+        QTest::newRow("other text") << u"text"_s;
+    }
+    void pasteOnTheScreen() {
+        QFETCH(QString, content);
+        _f = std::make_unique<AccountsFixture>(
+            QList<OtpAccount>{totpAccount(u"GitHub"_s, u"jan"_s)});
+        showScreen();
+        const QImage image = qr_images::monochrome({800, 600}, {200, 100}, bankLink);
+        auto *data = new QMimeData;
+        if (content == u"png"_s) data->setData(u"image/png"_s, qr_images::encoded(image, "PNG"));
+        if (content == u"bitmap"_s) data->setImageData(image);
+        if (content == u"link"_s) data->setText(u"  "_s + bankLink + u"\n"_s);
+        if (content == u"text"_s) data->setText(u"zwykły tekst"_s);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QTRY_VERIFY(item(u"accountList"_s)->hasActiveFocus());
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (content == u"text"_s) {
+            QTRY_COMPARE(text(u"noticeText"_s),
+                         u"W schowku nie ma obrazu z kodem QR ani linku otpauth://."_s);
+            QVERIFY(!shown(u"pasteLinkDialog"_s));
+            return;
+        }
+        if (content == u"link"_s) {
+            QVERIFY(opened(u"pasteLinkDialog"_s));
+            QCOMPARE(text(u"linkField"_s), u"  "_s + bankLink + u"\n"_s);
+            QVERIFY(item(u"linkField"_s)->hasActiveFocus());
+            // Enter in the field is the dialog's "Dodaj".
+            key(Qt::Key_Return);
+        }
+        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: \u2068Bank\u2069"_s);
+        QCOMPARE(_f->repository.accounts().size(), 2);
+    }
+
+    // An image file dropped on the window, as one picked; a file that is no picture says so.
+    void droppedFiles() {
+        _f = std::make_unique<AccountsFixture>();
+        AccountsScreenState *accounts = state(showScreen());
+        const QTemporaryDir folder;
+        const QString picture = folder.filePath(u"zrzut.png"_s);
+        QVERIFY(qr_images::monochrome({400, 300}, {50, 20}, bankLink, 4).save(picture));
+        const QString other = folder.filePath(u"notatka.txt"_s);
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("nie obraz") > 0);
+        }
+        accounts->filesDropped({QUrl(u"https://example.com/a.png"_s)});
+        QTRY_COMPARE(text(u"noticeText"_s), u"Upuść plik obrazu z kodem QR."_s);
+        accounts->filesDropped({QUrl::fromLocalFile(other)});
+        QTRY_COMPARE(text(u"noticeText"_s), u"Nie znaleziono kodu QR na obrazie."_s);
+        accounts->filesDropped(
+            {QUrl(u"https://example.com/a.png"_s), QUrl::fromLocalFile(picture)});
+        QTRY_COMPARE(text(u"noticeText"_s), u"Dodano: \u2068Bank\u2069"_s);
+        QCOMPARE(_f->repository.accounts().size(), 1);
     }
 
     void deleteThroughLongPress() {

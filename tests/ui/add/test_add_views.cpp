@@ -354,6 +354,7 @@ private Q_SLOTS:
         // The key is masked until the eye button shows it.
         QQuickItem *key = item(u"keyFieldInput"_s);
         QCOMPARE(key->property("echoMode").toInt(), 2); // TextInput.Password
+        QCOMPARE(quenvo::test::accessibleName(key), u"Klucz"_s);
         QCOMPARE(quenvo::test::accessibleName(item(u"keyVisibilityButton"_s)), u"Pokaż klucz"_s);
         click(window(), item(u"keyVisibilityButton"_s));
         QCOMPARE(key->property("echoMode").toInt(), 0); // TextInput.Normal

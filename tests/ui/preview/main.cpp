@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -144,6 +145,14 @@ bool accountsShown(ScreenHarness &harness, SceneServices &services) {
         return accounts.size() > 3 &&
                findInWindow(harness.window(), u"tile_"_s + accounts.at(3).id()) != nullptr;
     });
+}
+
+// A key as the keyboard sends it to the window.
+void pressKey(ScreenHarness &harness, int key, const QString &text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QGuiApplication::sendEvent(harness.window(), &press);
+    QGuiApplication::sendEvent(harness.window(), &release);
 }
 
 QObject *screenState(QQuickItem *screen) {
@@ -805,6 +814,29 @@ QList<Scene> scenes() {
              unlocked.loadAccounts();
              harness.show(Component::accountsScreen);
              return accountsShown(harness, services);
+         }},
+        // The keyboard on the second row: its ring.
+        {u"accounts-keyboard"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             pressKey(harness, Qt::Key_Down);
+             pressKey(harness, Qt::Key_Down);
+             return waitUntil([&] {
+                 QQuickItem *list = findInWindow(harness.window(), u"accountList"_s);
+                 return list && list->property("currentIndex").toInt() == 1;
+             });
+         }},
+        // A letter typed on the list: the search it started.
+        {u"accounts-typed"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &) {
+             showAccounts(harness, services, false);
+             if (!accountsShown(harness, services)) return false;
+             pressKey(harness, Qt::Key_G, u"g"_s);
+             return waitUntil([&] {
+                 QQuickItem *field = findInWindow(harness.window(), u"searchField"_s);
+                 return field && field->hasActiveFocus();
+             });
          }},
         {u"accounts-search"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &) {
