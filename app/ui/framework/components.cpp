@@ -50,6 +50,10 @@ QString file(Component component) {
         return u"settings/AutoLockDialog.qml"_s;
     case Component::licenceTextScreen:
         return u"settings/LicenceTextScreen.qml"_s;
+    case Component::scanQrScreen:
+        return u"scan/ScanQrScreen.qml"_s;
+    case Component::transferScanScreen:
+        return u"scan/TransferScanScreen.qml"_s;
     }
     return {};
 }

@@ -33,6 +33,8 @@ enum class Component {
     transferReceiveScreen,
     autoLockDialog,
     licenceTextScreen,
+    scanQrScreen,
+    transferScanScreen,
 };
 Q_ENUM_NS(Component)
 

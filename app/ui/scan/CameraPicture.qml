@@ -1,0 +1,14 @@
+import QtQuick
+import QtMultimedia
+import Quenvo.Ui
+
+// The camera's picture, cropped so that it covers the view.
+VideoOutput {
+    id: picture
+
+    property QrScanner scanner: null
+
+    fillMode: VideoOutput.PreserveAspectCrop
+    onScannerChanged: if (scanner) scanner.showIn(picture)
+    Component.onDestruction: if (scanner) scanner.showIn(null)
+}
