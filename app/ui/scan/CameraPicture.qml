@@ -5,6 +5,7 @@ import Quenvo.Ui
 // The camera's picture, cropped so that it covers the view.
 VideoOutput {
     id: picture
+    objectName: "cameraVideo"
 
     property QrScanner scanner: null
 

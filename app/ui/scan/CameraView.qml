@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Quenvo.Ui
 
 // The camera's picture covering the view, the aiming frame and `hint` near the bottom edge.
-// When the camera gives no picture, `error` on black takes the picture's place.
+// When the camera gives no picture, `error` on black takes the place of all three: there is
+// nothing to aim.
 Item {
     id: view
 
@@ -40,6 +41,7 @@ Item {
 
     Rectangle {
         objectName: "aimingFrame"
+        visible: view.error === ""
         anchors.centerIn: parent
         width: 240
         height: 240
@@ -51,6 +53,7 @@ Item {
 
     ShadowedText {
         objectName: "cameraHint"
+        visible: view.error === ""
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -23,7 +23,7 @@ Item {
             width: shadowed.width
             text: shadowed.text
             color: Qt.rgba(0, 0, 0, modelData[0] * modelData[0] + modelData[1] * modelData[1] > 8
-                           ? 0.12 : 0.28)
+                           ? 0.2 : 0.45)
             font: label.font
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

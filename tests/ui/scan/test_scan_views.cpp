@@ -40,16 +40,34 @@ using Start = FakeServices::Start;
 
 namespace {
 
-// The system's real cameras (none here), but said to be there: the views offer scanning, and
-// what they open is Qt Multimedia's own session, into whose sink the test pushes frames.
+// The system's real cameras (none here), but said to be there and to work: the views offer
+// scanning and show the camera's view, and the frames go the real way, from the view's sink
+// through Qt Multimedia's session, into which the test pushes them.
 class SaidToBeThere final : public CameraScanner {
 public:
+    class Working final : public Session {
+    public:
+        explicit Working(std::unique_ptr<Session> real)
+            : _real(std::move(real)) {}
+        quenvo::platform::CameraError error() const override {
+            return quenvo::platform::CameraError::none;
+        }
+        bool hasTorch() const override { return false; }
+        bool torchOn() const override { return false; }
+        void setTorch(bool) override {}
+        void showIn(QObject *output) override { _real->showIn(output); }
+        void requestFrame() override { _real->requestFrame(); }
+
+    private:
+        std::unique_ptr<Session> _real;
+    };
+
     bool hasCamera() const override { return true; }
     std::unique_ptr<Subscription> watchCameras(std::function<void()>) override {
         return std::make_unique<Subscription>();
     }
     std::unique_ptr<Session> open(SessionEvents events) override {
-        return _real.open(std::move(events));
+        return std::make_unique<Working>(_real.open(std::move(events)));
     }
 
 private:
@@ -162,11 +180,38 @@ private Q_SLOTS:
         QCOMPARE(text(u"cameraError"_s),
                  u"Nie udało się uruchomić aparatu. Dodaj konto, wpisując klucz ręcznie."_s);
         QVERIFY(!item(u"cameraPicture"_s)->property("item").value<QObject *>());
-        QVERIFY(isShown(item(u"aimingFrame"_s)));
-        QCOMPARE(text(u"cameraHint"_s), u"Skieruj aparat na kod QR pokazany przez serwis."_s);
+        // Nothing to aim at.
+        QVERIFY(!isShown(item(u"aimingFrame"_s)));
+        QVERIFY(!isShown(item(u"cameraHint"_s)));
         QQuickItem *torch = item(u"torchButton"_s);
         QVERIFY(!torch->isEnabled());
         QCOMPARE(quenvo::test::accessibleName(torch), u"Latarka"_s);
+    }
+
+    // With a camera: its picture, the aiming frame and the hint; the torch button, reached
+    // with Tab, switches the torch.
+    void scanScreenWithCamera() {
+        auto cameras = std::make_shared<FakeCameraScanner>();
+        cameras->state->torch = true;
+        start(cameras);
+        _harness->pushOnTop(Component::scanQrScreen);
+        QTRY_VERIFY(item(u"cameraVideo"_s));
+        QVERIFY(!isShown(item(u"cameraError"_s)));
+        QVERIFY(isShown(item(u"aimingFrame"_s)));
+        QCOMPARE(item(u"aimingFrame"_s)->size(), QSizeF(240, 240));
+        QTRY_VERIFY(isShown(item(u"cameraHint"_s)));
+        QCOMPARE(quenvo::test::accessibleName(item(u"cameraHint"_s)),
+                 u"Skieruj aparat na kod QR pokazany przez serwis."_s);
+        QQuickItem *torch = item(u"torchButton"_s);
+        QVERIFY(torch->isEnabled());
+        for (int i = 0; i < 4 && !torch->hasActiveFocus(); ++i)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(torch->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY(cameras->state->torchOn);
+        quenvo::test::click(window(), torch);
+        QTRY_VERIFY(!cameras->state->torchOn);
+        QCOMPARE(cameras->state->open, 1);
     }
 
     // The sheet's scan row comes with the first camera and goes with the last, while the
@@ -228,13 +273,15 @@ private Q_SLOTS:
         connect(scan, &TransferScanScreenState::changed, this, [&progress, scan] {
             if (progress.last() != scan->progress()) progress.append(scan->progress());
         });
-        QVideoSink sink;
-        scan->scanner()->showIn(&sink);
+        // The sink of the camera's view on the screen.
+        QTRY_VERIFY(item(u"cameraVideo"_s));
+        auto *sink = qvariant_cast<QVideoSink *>(item(u"cameraVideo"_s)->property("videoSink"));
+        QVERIFY(sink);
 
         int cameraFrames = 0;
         QTimer camera;
         connect(&camera, &QTimer::timeout, this, [&] {
-            sink.setVideoFrame(shown[(cameraFrames / 45) % 5 * 2 + cameraFrames % 2]);
+            sink->setVideoFrame(shown[(cameraFrames / 45) % 5 * 2 + cameraFrames % 2]);
             ++cameraFrames;
         });
         camera.start(33);
