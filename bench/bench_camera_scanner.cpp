@@ -14,6 +14,7 @@
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
@@ -42,7 +43,7 @@ QVideoFrame cameraFrame(QSize size) {
         for (int x = 0; x < size.width(); ++x)
             row[x] = uchar(qGray(in[x]));
     }
-    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1)) * (size.height() / 2));
+    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1)) * size_t(size.height() / 2));
     frame.unmap();
     return frame;
 }
@@ -60,8 +61,8 @@ double processCpuMs(qint64 pid) {
 double ownCpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 void frameCost(benchmark::State &state, QSize size) {
@@ -100,7 +101,7 @@ void at30fps(benchmark::State &state, QSize size) {
         // Past the helper's start.
         sink.setVideoFrame(frames[0]);
         while (scanner.decodedFrames() == 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 helper = scanner.helperProcessId();
         const double helperBefore = processCpuMs(helper);
         const int decodedBefore = scanner.decodedFrames();
@@ -108,8 +109,9 @@ void at30fps(benchmark::State &state, QSize size) {
         QElapsedTimer wall;
         wall.start();
         camera.start(33);
-        while (wall.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        loop.exec();
         camera.stop();
         const double elapsed = double(wall.elapsed());
         state.counters["decoded_per_s"] =

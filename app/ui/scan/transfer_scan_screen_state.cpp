@@ -11,17 +11,19 @@ void TransferScanScreenState::setReceiver(TransferReceiveScreenState *receiver) 
 }
 
 QString TransferScanScreenState::progress() const {
-    const std::optional<qint64> total = _receiver ? _receiver->collector().total() : std::nullopt;
-    if (!total) return u"Skieruj aparat na kody QR pokazane na drugim urządzeniu."_s;
-    return u"Odebrano "_s + QString::number(_receiver->collector().received()) + u" z "_s +
+    const TransferReceiveScreenState *receiver = _receiver.data();
+    const QrFrameCollector *collector = receiver ? &receiver->collector() : nullptr;
+    const std::optional<qint64> total = collector ? collector->total() : std::nullopt;
+    if (!collector || !total) return u"Skieruj aparat na kody QR pokazane na drugim urządzeniu."_s;
+    return u"Odebrano "_s + QString::number(collector->received()) + u" z "_s +
            QString::number(*total) + u" kodów"_s;
 }
 
 void TransferScanScreenState::onDetect(const QrScanner::Batch &batch) {
-    if (!_receiver || _receiver->received()) return;
+    TransferReceiveScreenState *receiver = _receiver.data();
+    if (!receiver || receiver->received()) return;
     for (const QrScanner::Code &code : batch) {
-        if (!code) continue;
-        if (_receiver->onFrame(*code)) {
+        if (code && receiver->onFrame(*code)) {
             finish();
             return;
         }
