@@ -10,6 +10,7 @@
 #include "qr_images.h"
 #include "scan/qr_scanner.h"
 #include "services/qr_decoder_process.h"
+#include "support/camera_frames.h"
 #include "support/qr_decoder_helper.h"
 #include "support/run_task.h"
 
@@ -25,7 +26,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 namespace qr = quenvo::test::qr_images;
@@ -34,18 +34,7 @@ namespace {
 
 // A busy picture of `size`, as a webcam in NV12 gives it.
 QVideoFrame cameraFrame(QSize size) {
-    const QImage picture = qr::busyScreenshot(size, 7).convertToFormat(QImage::Format_ARGB32);
-    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_NV12));
-    if (!frame.map(QVideoFrame::WriteOnly)) qFatal("cannot map a new frame");
-    for (int y = 0; y < size.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        uchar *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = uchar(qGray(in[x]));
-    }
-    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1)) * size_t(size.height() / 2));
-    frame.unmap();
-    return frame;
+    return quenvo::test::cameraFrame(qr::busyScreenshot(size, 7));
 }
 
 // Processor time of a process in milliseconds, from /proc.

@@ -21,6 +21,7 @@
 #include "security/verification_prompt.h"
 #include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
+#include "support/camera_frames.h"
 #include "support/fake_camera_scanner.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
@@ -44,7 +45,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -413,14 +413,8 @@ bool showCameraPicture(ScreenHarness &harness, const QString &text) {
     quenvo::test::qr_images::draw(picture,
                                   {640 - side * modulePixels / 2, 360 - side * modulePixels / 2},
                                   text, {.modulePixels = modulePixels});
-    picture = picture.convertToFormat(QImage::Format_ARGB32);
-    QVideoFrame frame(QVideoFrameFormat(
-        picture.size(), QVideoFrameFormat::pixelFormatFromImageFormat(picture.format())));
-    if (!frame.map(QVideoFrame::WriteOnly)) return false;
-    for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), picture.constScanLine(y),
-                    size_t(picture.width()) * 4);
-    frame.unmap();
+    const QVideoFrame frame = quenvo::test::cameraFrame(
+        picture, QVideoFrameFormat::pixelFormatFromImageFormat(QImage::Format_ARGB32));
     auto *sink = qvariant_cast<QVideoSink *>(
         findInWindow(harness.window(), u"cameraVideo"_s)->property("videoSink"));
     if (!sink) return false;

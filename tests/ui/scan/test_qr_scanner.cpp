@@ -1,6 +1,7 @@
 #include "core/timer_source.h"
 #include "platform/camera_scanner/linux/qt_camera_scanner.h"
 #include "scan/qr_scanner.h"
+#include "support/camera_frames.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
 
@@ -13,13 +14,13 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
-#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using quenvo::QrScanner;
 using quenvo::platform::CameraError;
 using quenvo::platform::QtCameraScanner;
+using quenvo::test::cameraFrame;
 using Format = QVideoFrameFormat::PixelFormat;
 namespace qr_images = quenvo::test::qr_images;
 
@@ -33,43 +34,6 @@ QImage pictureWith(const QString &text, QSize size = {640, 480}) {
     picture.fill(QColor(150, 140, 130));
     if (!text.isEmpty()) qr_images::draw(picture, {size.width() / 4, size.height() / 6}, text);
     return picture;
-}
-
-uchar luma(QRgb pixel) {
-    return uchar((qRed(pixel) * 66 + qGreen(pixel) * 129 + qBlue(pixel) * 25 + 128) / 256 + 16);
-}
-
-// `picture` as a camera delivers it in `format`: planar NV12 and packed YUYV with the colour
-// planes left neutral, or 32-bit RGB in the byte order Qt gives the picture's format.
-QVideoFrame frameOf(const QImage &picture, Format format) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
-    QVideoFrame frame(QVideoFrameFormat(rgb.size(), format));
-    if (!frame.map(QVideoFrame::WriteOnly)) qFatal("cannot map a new frame");
-    const int width = rgb.width();
-    const int height = rgb.height();
-    for (int y = 0; y < height; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        uchar *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
-        switch (format) {
-        case Format::Format_NV12:
-            for (int x = 0; x < width; ++x)
-                row[x] = luma(in[x]);
-            break;
-        case Format::Format_YUYV:
-            for (int x = 0; x < width; ++x) {
-                row[2 * x] = luma(in[x]);
-                row[2 * x + 1] = 128;
-            }
-            break;
-        default:
-            std::memcpy(row, in, size_t(width) * 4);
-            break;
-        }
-    }
-    if (format == Format::Format_NV12)
-        std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1)) * size_t(height / 2));
-    frame.unmap();
-    return frame;
 }
 
 } // namespace
@@ -117,7 +81,7 @@ private Q_SLOTS:
         if (format == Format::Format_RGBX8888) picture = picture.rgbSwapped();
         // A sink ignores the frame it holds when it comes again: as from a camera, every
         // frame is another.
-        const QVideoFrame frames[2] = {frameOf(picture, format), frameOf(picture, format)};
+        const QVideoFrame frames[2] = {cameraFrame(picture, format), cameraFrame(picture, format)};
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
@@ -151,15 +115,15 @@ private Q_SLOTS:
             QPainter painter(&slow);
             painter.drawImage(QPoint(170, 90), qr_images::finderTiles({300, 300}));
         }
-        sink.setVideoFrame(frameOf(slow, Format::Format_NV12));
+        sink.setVideoFrame(cameraFrame(slow, Format::Format_NV12));
         QTRY_VERIFY(!scanner.decodedFrames() && scanner.decoding());
 
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
         ticker.start(16);
-        const QVideoFrame withCode[2] = {frameOf(pictureWith(authLink), Format::Format_NV12),
-                                         frameOf(pictureWith(authLink), Format::Format_NV12)};
+        const QVideoFrame withCode[2] = {cameraFrame(pictureWith(authLink), Format::Format_NV12),
+                                         cameraFrame(pictureWith(authLink), Format::Format_NV12)};
         for (int i = 0; i < 100; ++i) {
             sink.setVideoFrame(withCode[i % 2]);
             QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "scan/scan_qr_screen_state.h"
 #include "scan/transfer_scan_screen_state.h"
 #include "screen_harness.h"
+#include "support/camera_frames.h"
 #include "support/fake_camera_scanner.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
@@ -20,7 +21,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include <cstring>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -75,25 +75,12 @@ private:
 };
 
 // `picture` in the middle of a grey 640 x 480 camera frame in NV12.
-QVideoFrame cameraFrame(const QImage &picture) {
+QVideoFrame inCameraView(const QImage &picture) {
     QImage view(640, 480, QImage::Format_ARGB32);
     view.fill(QColor(120, 120, 120));
-    {
-        QPainter painter(&view);
-        painter.drawImage(QPoint((640 - picture.width()) / 2, (480 - picture.height()) / 2),
-                          picture);
-    }
-    QVideoFrame frame(QVideoFrameFormat(view.size(), QVideoFrameFormat::Format_NV12));
-    if (!frame.map(QVideoFrame::WriteOnly)) qFatal("cannot map a new frame");
-    for (int y = 0; y < 480; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(view.constScanLine(y));
-        uchar *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
-        for (int x = 0; x < 640; ++x)
-            row[x] = uchar(qGray(in[x]));
-    }
-    std::memset(frame.bits(1), 128, size_t(frame.bytesPerLine(1)) * 240);
-    frame.unmap();
-    return frame;
+    QPainter(&view).drawImage(QPoint((640 - picture.width()) / 2, (480 - picture.height()) / 2),
+                              picture);
+    return quenvo::test::cameraFrame(view);
 }
 
 } // namespace
@@ -261,7 +248,7 @@ private Q_SLOTS:
         // Two of each: a sink ignores the frame it holds when it comes again.
         QList<QVideoFrame> shown;
         for (const QImage &drawn : drawnCodes(frames))
-            shown << cameraFrame(drawn) << cameraFrame(drawn);
+            shown << inCameraView(drawn) << inCameraView(drawn);
 
         quenvo::test::click(window(), item(u"scanCameraRow"_s));
         QTRY_VERIFY(window()->findChild<TransferScanScreenState *>());
