@@ -6,6 +6,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Network Qml Quick Q
 if(NOT WIN32)
   # The session's screen lock, for the shell's life-cycle.
   find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+  # The camera scanner; the Windows host registers no camera.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 endif()
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
 find_package(OpenSSL 3 REQUIRED)
@@ -65,6 +67,9 @@ quenvo_credit(zxing-cpp NAME "ZXing-C++" LICENCE "Apache License 2.0"
   DEBIAN libzxing2 COMMON Apache-2.0
   VCPKG nu-book-zxing-cpp)
 if(NOT WIN32)
+  quenvo_credit(qtmultimedia NAME "Qt Multimedia" LICENCE "GNU LGPL 3.0"
+    TARGETS Qt6::Multimedia
+    DEBIAN libqt6multimedia6 COMMON LGPL-3 GPL-3 GPL-2)
   quenvo_credit(libsecret NAME "libsecret" LICENCE "GNU LGPL 2.1 lub nowsza"
     TARGETS PkgConfig::LIBSECRET LIBRARIES secret-1
     DEBIAN libsecret-1-0 COMMON LGPL-2.1)

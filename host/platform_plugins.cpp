@@ -1,5 +1,6 @@
 #include "host/platform_plugins.h"
 
+#include "platform/plugin_api/camera_scanner.h"
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/plugin_api/protected_storage.h"
 #include "platform/plugin_api/session_lock_watch.h"
@@ -7,6 +8,10 @@
 #include "platform/secure_storage/secure_storage.h"
 #include "platform/session_lock/session_lock.h"
 #include "platform/user_verification/user_verification.h"
+
+#ifdef QUENVO_CAMERA_SCANNER
+#include "platform/camera_scanner/camera_scanner.h"
+#endif
 
 #include <QString>
 #include <QtDebug>
@@ -37,6 +42,10 @@ void registerPlatformPlugins(platform::PluginRegistry &registry) {
                    platform::registerUserVerification);
     registerPlugin(registry, QString(platform::SessionLockWatch::pluginName),
                    platform::registerSessionLock);
+#ifdef QUENVO_CAMERA_SCANNER
+    registerPlugin(registry, QString(platform::CameraScanner::pluginName),
+                   platform::registerCameraScanner);
+#endif
 }
 
 } // namespace quenvo::host

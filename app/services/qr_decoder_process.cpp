@@ -78,8 +78,12 @@ QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeImageFile(QByteArr
 }
 
 QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeFrame(const QImage &frame) {
-    protocol::Request request{protocol::Request::Kind::greyFrame, qrLuminance(frame), frame.width(),
-                              frame.height()};
+    return decodeGreyFrame(qrLuminance(frame), frame.width(), frame.height());
+}
+
+QCoro::Task<QrDecoderProcess::Result> QrDecoderProcess::decodeGreyFrame(QByteArray grey, int width,
+                                                                        int height) {
+    protocol::Request request{protocol::Request::Kind::greyFrame, std::move(grey), width, height};
     QByteArray header = protocol::header(request);
     return _decode(std::move(header), std::move(request.bytes));
 }

@@ -63,6 +63,8 @@ public:
     QCoro::Task<Result> decodeImageFile(QByteArray bytes);
     // The same for a picture in memory, such as a camera's frame.
     QCoro::Task<Result> decodeFrame(const QImage &frame);
+    // The same for `width` x `height` grey levels as qrLuminance() gives them.
+    QCoro::Task<Result> decodeGreyFrame(QByteArray grey, int width, int height);
     // Ends the decode under way, if any, by killing the helper; it answers cancelled.
     void cancel();
 

@@ -1,6 +1,7 @@
 #include "entry.h"
 
 #include "framework/ui_setup.h"
+#include "platform/plugin_api/camera_scanner.h"
 #include "platform/plugin_api/plugin_registry.h"
 #include "platform/plugin_api/session_lock_watch.h"
 #include "theme/theme.h"
@@ -48,6 +49,7 @@ QuenvoAuthApp *AppEntry::create() {
     _clipboard = std::make_unique<ClipboardService>(*_systemClipboard, *_timers, systemClock());
     _services = std::make_unique<AppServices>(*_repository, *_lockService, *_clipboard, *_timers,
                                               systemClock());
+    _services->setCameras(plugins.find<platform::CameraScanner>());
     _app = std::make_unique<QuenvoAuthApp>(*_services, plugins.find<platform::SessionLockWatch>());
     QQmlEngine::setObjectOwnership(_app.get(), QQmlEngine::CppOwnership);
     connect(_biometricAuth.get(), &SystemBiometricAuth::promptStarted, _app.get(),

@@ -9,8 +9,16 @@ BottomSheet {
     id: sheet
     objectName: "addAccountSheet"
 
+    // Scanning is offered while the system has a camera.
+    CameraPresence {
+        id: cameras
+    }
+
     Repeater {
-        model: [
+        model: (cameras.available ? [
+            { choice: AddAccount.Choice.scan, name: "option_scan", icon: "photo_camera",
+              title: "Zeskanuj kod QR", subtitle: "" },
+        ] : []).concat([
             { choice: AddAccount.Choice.image, name: "option_image", icon: "image",
               title: "Kod QR z obrazu",
               subtitle: "Zrzut ekranu z kodem QR (na Windows: Win+Shift+S i zapisz plik)" },
@@ -25,7 +33,7 @@ BottomSheet {
             { choice: AddAccount.Choice.otherApp, name: "option_other_app", icon: "input",
               title: "Importuj z innej aplikacji",
               subtitle: "Plik eksportu lub kody QR eksportu kont" },
-        ]
+        ])
         delegate: ItemDelegate {
             id: row
             required property var modelData

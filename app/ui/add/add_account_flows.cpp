@@ -90,6 +90,13 @@ QCoro::Task<> addFromImage(ScreenContext ctx, AccountRepository &repository,
     co_await addFromImageBytes(std::move(ctx), repository, std::move(*bytes), std::move(decoding));
 }
 
+// A migration link the camera read goes the way of a pasted one.
+QCoro::Task<> addFromCamera(ScreenContext ctx, AccountRepository &repository) {
+    const std::optional<QVariant> answer = co_await push(ctx, Component::scanQrScreen, {});
+    if (!answer || !ctx.mounted()) co_return;
+    co_await _addFromUri(std::move(ctx), repository, answer->toString());
+}
+
 QCoro::Task<> addByHand(ScreenContext ctx, AccountRepository &repository) {
     const std::optional<QVariant> answer = co_await push(ctx, Component::manualEntryScreen, {});
     if (!answer || answer->metaType() != QMetaType::fromType<OtpAccount>() || !ctx.mounted())
@@ -148,8 +155,7 @@ QCoro::Task<> showAddAccountOptions(ScreenContext ctx, AccountRepository &reposi
         co_await push(std::move(ctx), Component::importScreen, {});
         break;
     case add_account::Choice::scan:
-        // The camera's screen does not exist yet, and the sheet offers no row for it: the flow
-        // ends here, as when that screen is left at once.
+        co_await addFromCamera(std::move(ctx), repository);
         break;
     }
 }

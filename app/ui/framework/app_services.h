@@ -3,6 +3,8 @@
 #include "core/date_time.h"
 #include "core/timer_source.h"
 
+#include <memory>
+
 class QQmlEngine;
 
 namespace quenvo {
@@ -10,6 +12,10 @@ namespace quenvo {
 class AccountRepository;
 class AppLockService;
 class ClipboardService;
+
+namespace platform {
+class CameraScanner;
+}
 
 // The services of one run as the screens use them: the account list, the lock, the clipboard,
 // and the UI loop's timers and clock. Whoever creates them hands them once to the engine that
@@ -27,6 +33,11 @@ public:
     TimerSource &timers() const { return _timers; }
     const Clock &clock() const { return _clock; }
     DateTime now() const { return _clock(); }
+    // The system's cameras, null where the platform registered none.
+    platform::CameraScanner *cameras() const { return _cameras.get(); }
+    void setCameras(std::shared_ptr<platform::CameraScanner> cameras) {
+        _cameras = std::move(cameras);
+    }
 
     // The screens that `engine` creates from now on work with `services`.
     static void provide(QQmlEngine &engine, AppServices &services);
@@ -39,6 +50,7 @@ private:
     ClipboardService &_clipboard;
     TimerSource &_timers;
     Clock _clock;
+    std::shared_ptr<platform::CameraScanner> _cameras;
 };
 
 } // namespace quenvo

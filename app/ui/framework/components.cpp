@@ -52,6 +52,10 @@ QString file(Component component) {
         return u"settings/LicenceTextScreen.qml"_s;
     case Component::importScreen:
         return u"import/ImportScreen.qml"_s;
+    case Component::scanQrScreen:
+        return u"scan/ScanQrScreen.qml"_s;
+    case Component::transferScanScreen:
+        return u"scan/TransferScanScreen.qml"_s;
     }
     return {};
 }

@@ -34,6 +34,8 @@ enum class Component {
     autoLockDialog,
     licenceTextScreen,
     importScreen,
+    scanQrScreen,
+    transferScanScreen,
 };
 Q_ENUM_NS(Component)
 

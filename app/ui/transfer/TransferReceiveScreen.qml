@@ -79,6 +79,41 @@ ScreenPage {
         }
     }
 
+    // The camera, while the system has one.
+    CameraPresence {
+        id: cameras
+    }
+    ItemDelegate {
+        objectName: "scanCameraRow"
+        Layout.fillWidth: true
+        visible: cameras.available && !receive.received
+        enabled: !receive.reading
+        leftPadding: 0
+        rightPadding: 0
+        leftInset: -16
+        rightInset: -16
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: "Zeskanuj kody kamerą"
+        Accessible.onPressAction: clicked()
+        onClicked: receive.scanWithCamera()
+        contentItem: RowLayout {
+            spacing: 16
+            Icon {
+                name: "photo_camera"
+                size: 24
+                color: Theme.onSurfaceVariant
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Zeskanuj kody kamerą"
+                font: Theme.bodyLarge
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+        }
+    }
+
     // While the chosen images are searched for codes, one after another; its "Anuluj" stops
     // the search, and so does Escape.
     DecodingProgress {

@@ -71,6 +71,16 @@ void TransferReceiveScreenState::pasteImage() {
     startFlow(readImageFlow(context(), std::move(bytes)));
 }
 
+void TransferReceiveScreenState::scanWithCamera() {
+    if (_reading || _payload) return;
+    startFlow(scanFlow(context()));
+}
+
+QCoro::Task<> TransferReceiveScreenState::scanFlow(ScreenContext ctx) {
+    QVariantMap properties{{u"receiver"_s, QVariant::fromValue(this)}};
+    co_await push(std::move(ctx), Component::transferScanScreen, std::move(properties));
+}
+
 void TransferReceiveScreenState::cancelReading() {
     if (_decoding) _decoding->cancel();
 }

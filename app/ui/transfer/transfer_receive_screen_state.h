@@ -55,6 +55,9 @@ public:
     Q_INVOKABLE void openFile();
     // The image on the clipboard, read as an image of one frame.
     Q_INVOKABLE void pasteImage();
+    // Reads the sender's codes with the camera, on a page of its own that feeds them to
+    // onFrame() and closes when the set is complete.
+    Q_INVOKABLE void scanWithCamera();
     // Stops the search of an image for a code; nothing is said.
     Q_INVOKABLE void cancelReading();
     // Opens the package with the typed code; does nothing while that runs.
@@ -68,6 +71,7 @@ public:
     QCoro::Task<> readImagesFlow(ScreenContext ctx, QList<QByteArray> images);
     QCoro::Task<> readImageFlow(ScreenContext ctx, QByteArray bytes);
     QCoro::Task<> importFlow(ScreenContext ctx);
+    QCoro::Task<> scanFlow(ScreenContext ctx);
 
     // Feeds one frame text to the collector; true when it completed the package.
     bool onFrame(const QString &text);

@@ -294,16 +294,31 @@ private Q_SLOTS:
         QVERIFY(f.repository.accounts().isEmpty());
     }
 
-    // The camera's screen does not exist yet and the sheet offers no row for it: the choice
-    // ends the flow without opening anything.
-    void scanOpensNothing() {
+    // The camera's screen answers a link as it read it: it is added like a pasted one; a
+    // migration link gets the parser's word; leaving the screen adds nothing.
+    void scanAddsWhatTheCameraRead_data() {
+        QTest::addColumn<std::optional<QVariant>>("answer");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<int>("accounts");
+        QTest::newRow("link") << std::optional<QVariant>(u"  "_s + bankLink + u"\n"_s)
+                              << QStringList{u"Dodano: \u2068Bank\u2069"_s} << 1;
+        QTest::newRow("migration link")
+            << std::optional<QVariant>(u"otpauth-migration://offline?data=AA"_s)
+            << QStringList{u"Eksport z Google Authenticator nie jest jeszcze obsługiwany"_s} << 0;
+        QTest::newRow("left") << std::optional<QVariant>() << QStringList{} << 0;
+    }
+    void scanAddsWhatTheCameraRead() {
+        QFETCH(std::optional<QVariant>, answer);
+        QFETCH(QStringList, notices);
+        QFETCH(int, accounts);
         AddFixture f;
-        f.host.answers = {choice(Choice::scan), QVariant(bankLink)};
+        f.host.answers = {choice(Choice::scan), answer};
         runTask(showAddAccountOptions(f.context(), f.repository));
-        QCOMPARE(f.host.requests.size(), 1);
-        QVERIFY(f.host.fileRequests.isEmpty());
-        QVERIFY(f.host.notices.isEmpty());
-        QVERIFY(f.repository.accounts().isEmpty());
+        QCOMPARE(f.host.requests.size(), 2);
+        QCOMPARE(f.host.requests.last().presentation, UiHost::Presentation::page);
+        QCOMPARE(f.host.requests.last().component, Component::scanQrScreen);
+        QCOMPARE(f.notices(), notices);
+        QCOMPARE(f.repository.accounts().size(), accounts);
     }
 
     // The receive screen adds what it receives itself: whatever it answers, nothing follows.

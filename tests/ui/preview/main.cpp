@@ -15,10 +15,15 @@
 #include "framework/start_flow.h"
 #include "framework/ui_setup.h"
 #include "import/import_screen_state.h"
+#include "platform/camera_scanner/linux/qt_camera_scanner.h"
+#include "scan/scan_qr_screen_state.h"
+#include "scan/transfer_scan_screen_state.h"
 #include "screen_harness.h"
 #include "security/verification_prompt.h"
 #include "settings/backup_flows.h"
 #include "settings/password_dialog_state.h"
+#include "support/camera_frames.h"
+#include "support/fake_camera_scanner.h"
 #include "support/migration_fixtures.h"
 #include "support/qr_decoder_helper.h"
 #include "support/qr_images.h"
@@ -40,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <exception>
 #include <functional>
@@ -50,6 +57,8 @@ using namespace Qt::StringLiterals;
 using quenvo::AppLockService;
 using quenvo::AppLockState;
 using quenvo::Component;
+using quenvo::ScanQrScreenState;
+using quenvo::TransferScanScreenState;
 using quenvo::test::FakeServices;
 using quenvo::test::MemoryKeyValueStore;
 using quenvo::test::ScreenHarness;
@@ -374,9 +383,19 @@ quenvo::PasswordDialogState *showPasswordDialog(ScreenHarness &harness, bool con
 
 // The receive screen over the sample accounts, pushed on top of another page as when it is
 // opened; with a package of the sample accounts received when `received`.
+// A camera that works, for the camera's screens and the rows that open them.
+std::shared_ptr<quenvo::test::FakeCameraScanner> workingCamera(FakeServices &services) {
+    auto cameras = std::make_shared<quenvo::test::FakeCameraScanner>();
+    cameras->state->torch = true;
+    services.services->setCameras(cameras);
+    return cameras;
+}
+
 quenvo::TransferReceiveScreenState *showReceive(ScreenHarness &harness, SceneServices &services,
-                                                SilentOwner &owner, bool received) {
+                                                SilentOwner &owner, bool received,
+                                                bool camera = false) {
     FakeServices &unlocked = services.start(harness, Start::unlocked);
+    if (camera) workingCamera(unlocked);
     unlocked.loadAccounts();
     harness.showPad({{u"owner"_s, object(&owner)}});
     QQuickItem *screen = harness.pushOnTop(Component::transferReceiveScreen);
@@ -428,6 +447,25 @@ QByteArray frameScreenshot(const QString &frame) {
     QImage image = qr_images::busyScreenshot(QSize(1000, 800), 3);
     if (!frame.isEmpty()) qr_images::draw(image, QPoint(180, 60), frame, {.modulePixels = 4});
     return qr_images::encoded(image, "PNG");
+}
+
+// A photo-like camera picture with the QR code of `text`, shown in the camera view of the
+// screen on top, once its picture is there.
+bool showCameraPicture(ScreenHarness &harness, const QString &text) {
+    if (!waitUntil([&] { return findInWindow(harness.window(), u"cameraVideo"_s); })) return false;
+    QImage picture = quenvo::test::qr_images::busyScreenshot({1280, 720}, 3);
+    const int side = quenvo::test::qr_images::encode(text).size + 8;
+    const int modulePixels = qMax(2, 560 / side);
+    quenvo::test::qr_images::draw(picture,
+                                  {640 - side * modulePixels / 2, 360 - side * modulePixels / 2},
+                                  text, {.modulePixels = modulePixels});
+    const QVideoFrame frame = quenvo::test::cameraFrame(
+        picture, QVideoFrameFormat::pixelFormatFromImageFormat(QImage::Format_ARGB32));
+    auto *sink = qvariant_cast<QVideoSink *>(
+        findInWindow(harness.window(), u"cameraVideo"_s)->property("videoSink"));
+    if (!sink) return false;
+    sink->setVideoFrame(frame);
+    return true;
 }
 
 // `code` typed into the field, then the button pressed.
@@ -579,6 +617,43 @@ QList<Scene> scenes() {
                  quenvo::showSheet(context, Component::addAccountSheet, {});
              return popupOpened(harness, u"addAccountSheet"_s);
          }},
+        {u"add-sheet-camera"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             workingCamera(services.start(harness, Start::unlocked));
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             const quenvo::ScreenContext context(harness.window(), harness.host());
+             [[maybe_unused]] auto flow =
+                 quenvo::showSheet(context, Component::addAccountSheet, {});
+             return popupOpened(harness, u"addAccountSheet"_s);
+         }},
+        {u"scan"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             workingCamera(services.start(harness, Start::unlocked));
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             harness.pushOnTop(Component::scanQrScreen);
+             return stackSettled(harness) &&
+                    showCameraPicture(harness,
+                                      u"otpauth://totp/Bank:jan?secret=JBSWY3DPEHPK3PXP"_s);
+         }},
+        {u"scan-rejected"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             workingCamera(services.start(harness, Start::unlocked));
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             QQuickItem *screen = harness.pushOnTop(Component::scanQrScreen);
+             auto *state = qvariant_cast<ScanQrScreenState *>(screen->property("screenState"));
+             if (!stackSettled(harness) || !showCameraPicture(harness, u"https://example.com/"_s))
+                 return false;
+             state->onDetect({u"https://example.com/"_s});
+             return waitUntil([&] { return harness.host()->noticeVisible(); });
+         }},
+        {u"scan-no-camera"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             services.start(harness, Start::unlocked)
+                 .services->setCameras(std::make_shared<quenvo::platform::QtCameraScanner>());
+             harness.showPad({{u"owner"_s, object(&owner)}});
+             harness.pushOnTop(Component::scanQrScreen);
+             return stackSettled(harness);
+         }},
         {u"paste-dialog"_s,
          [](ScreenHarness &harness, auto &, SilentOwner &owner) {
              harness.showPad({{u"owner"_s, object(&owner)}});
@@ -690,6 +765,25 @@ QList<Scene> scenes() {
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
              showReceive(harness, services, owner, false);
              return stackSettled(harness);
+         }},
+        {u"receive-camera"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             showReceive(harness, services, owner, false, true);
+             return stackSettled(harness);
+         }},
+        {u"receive-camera-scan"_s,
+         [](ScreenHarness &harness, auto &services, SilentOwner &owner) {
+             quenvo::TransferReceiveScreenState *state =
+                 showReceive(harness, services, owner, false, true);
+             state->scanWithCamera();
+             if (!waitUntil(
+                     [&] { return harness.window()->findChild<TransferScanScreenState *>(); }))
+                 return false;
+             auto *scan = harness.window()->findChild<TransferScanScreenState *>();
+             const QStringList frames = quenvo::toQrFrames(QString(3500, u'A'));
+             scan->onDetect({frames[0]});
+             scan->onDetect({frames[3]});
+             return stackSettled(harness) && showCameraPicture(harness, frames[1]);
          }},
         {u"receive-counted"_s,
          [](ScreenHarness &harness, auto &services, SilentOwner &owner) {

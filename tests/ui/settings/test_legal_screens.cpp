@@ -81,6 +81,7 @@ const QList<ShippedPart> &shippedParts() {
         {u"JSON for Modern C++ (nlohmann/json)"_s, u"MIT"_s, {u"Niels Lohmann"_s, mitText}},
         {u"ZXing-C++"_s, u"Apache License 2.0"_s, {u"ZXing authors"_s, apacheText}},
 #ifndef Q_OS_WIN
+        {u"Qt Multimedia"_s, u"GNU LGPL 3.0"_s, {u"The Qt Company"_s, lgpl3Text}},
         {u"libsecret"_s, u"GNU LGPL 2.1 lub nowsza"_s, {u"libsecret"_s, lgpl21Text}},
         {u"GLib"_s, u"GNU LGPL 2.1 lub nowsza"_s, {u"GLib"_s, lgpl21Text}},
         {u"libxcb"_s, u"MIT"_s, {u"Bart Massey"_s, mitText}},
