@@ -1,12 +1,17 @@
 #include "json.h"
 
+#include <openssl/crypto.h>
+
 #include <limits>
 
 namespace quenvo::json {
 
 QByteArray dump(const Json &value) {
-    const std::string text = value.dump();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    std::string text = value.dump();
+    QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    // What is dumped often holds keys: the caller wipes its copy, this one goes here.
+    OPENSSL_cleanse(text.data(), text.size());
+    return bytes;
 }
 
 std::optional<Json> parse(QByteArrayView text) {

@@ -295,16 +295,16 @@ private Q_SLOTS:
     }
 
     // The camera's screen answers a link as it read it: it is added like a pasted one; a
-    // migration link gets the parser's word; leaving the screen adds nothing.
+    // damaged export code gets the importer's word; leaving the screen adds nothing.
     void scanAddsWhatTheCameraRead_data() {
         QTest::addColumn<std::optional<QVariant>>("answer");
         QTest::addColumn<QStringList>("notices");
         QTest::addColumn<int>("accounts");
         QTest::newRow("link") << std::optional<QVariant>(u"  "_s + bankLink + u"\n"_s)
                               << QStringList{u"Dodano: \u2068Bank\u2069"_s} << 1;
-        QTest::newRow("migration link")
+        QTest::newRow("damaged export code")
             << std::optional<QVariant>(u"otpauth-migration://offline?data=AA"_s)
-            << QStringList{u"Eksport z Google Authenticator nie jest jeszcze obsługiwany"_s} << 0;
+            << QStringList{u"Kod eksportu kont jest uszkodzony."_s} << 0;
         QTest::newRow("left") << std::optional<QVariant>() << QStringList{} << 0;
     }
     void scanAddsWhatTheCameraRead() {
