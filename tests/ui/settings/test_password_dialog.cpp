@@ -154,6 +154,7 @@ private Q_SLOTS:
         // Cancelling the save closes both and says nothing.
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!dialogOpen());
+        QTRY_VERIFY(flow.isReady());
         QVERIFY(!_harness->host()->noticeVisible());
     }
 
@@ -178,6 +179,7 @@ private Q_SLOTS:
         _store->release();
         QTRY_VERIFY(!dialogOpen());
         QTRY_COMPARE(_harness->host()->notice(), u"Przywrócono konta: 1."_s);
+        QTRY_VERIFY(flow.isReady());
         QCOMPARE(_repository->accounts().size(), 1);
     }
 
@@ -198,6 +200,9 @@ private Q_SLOTS:
         else
             click(window(), item(u"cancelButton"_s));
         QTRY_VERIFY(!dialogOpen());
+        // The answer reaches the flow after the dialog has gone; a flow left waiting when the
+        // window closes would never end.
+        QTRY_VERIFY(flow.isReady());
         QVERIFY(!_harness->host()->noticeVisible());
         QVERIFY(_repository->accounts().isEmpty());
     }
