@@ -199,10 +199,11 @@ QCoro::Task<> ImportScreenState::openFilesFlow(ScreenContext ctx) {
         // Each file's problem in turn, named where there are several.
         QString said = *problem;
         if (paths.size() > 1) said = QFileInfo(chosen).fileName() + u": "_s + said;
-        if (std::exchange(told, true))
-            ctx.host()->queueNotice(said, noticeDuration);
-        else
+        UiHost *shownIn = ctx.host();
+        if (!std::exchange(told, true))
             snack(ctx, said);
+        else if (shownIn)
+            shownIn->queueNotice(said, noticeDuration);
     }
     _setReading(false);
 }
