@@ -34,7 +34,7 @@ cameraFrame(const QImage &picture,
                 row[x] = luma(in[x]);
             break;
         case Format::Format_YUYV:
-            for (int x = 0; x < width; ++x) {
+            for (qsizetype x = 0; x < width; ++x) {
                 row[2 * x] = luma(in[x]);
                 row[2 * x + 1] = 128;
             }

@@ -179,7 +179,7 @@ bool popupOpened(ScreenHarness &harness, const QString &name) {
 // written.
 QString slowImagePath() {
     static const QTemporaryDir folder;
-    const QString path = folder.filePath(u"kafelki.png"_s);
+    QString path = folder.filePath(u"kafelki.png"_s);
     if (!QFile::exists(path) && !quenvo::test::qr_images::finderTiles({300, 300}).save(path))
         return {};
     return path;

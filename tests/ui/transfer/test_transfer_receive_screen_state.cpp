@@ -55,7 +55,7 @@ struct Receive : ScreenFixture {
 
     QString file(const QByteArray &bytes) {
         static int count = 0;
-        const QString path = folder.filePath(u"file"_s + QString::number(++count));
+        QString path = folder.filePath(u"file"_s + QString::number(++count));
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
