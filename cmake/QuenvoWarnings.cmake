@@ -18,6 +18,10 @@ function(quenvo_target_defaults target)
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
     QT_NO_URL_CAST_FROM_STRING QT_NO_KEYWORDS)
+  # The headers that every target includes, compiled once (QuenvoPrecompiled.cmake).
+  if(COMMAND quenvo_use_precompiled AND NOT target MATCHES "^quenvo_precompiled_")
+    quenvo_use_precompiled(${target})
+  endif()
 endfunction()
 
 # quenvo_relax_generated_sources(<targets>...)

@@ -39,6 +39,30 @@ def _xdotool(*args):
                           text=True).stdout.strip()
 
 
+def _keep_keys_for(text):
+    """Gives every character of `text` that the display's keymap lacks a key of its own, and
+    keeps it. Left to xdotool, such a character (the "ł" of a Polish password) is typed by
+    remapping a spare key for a moment and mapping it back at once; an application slow to
+    read the keymap (a sanitizer build on a busy machine) reads it after the restore and gets
+    another character."""
+    display = Xlib.display.Display()
+    low, high = display.display.info.min_keycode, display.display.info.max_keycode
+    mapping = display.get_keyboard_mapping(low, high - low + 1)
+    mapped = {keysym for row in mapping for keysym in row}
+    # The X keysym of any character is its code point in the Unicode range.
+    missing = [c for c in dict.fromkeys(text)
+               if not (" " <= c <= "~") and 0x1000000 + ord(c) not in mapped]
+    # Keycode 8 is left alone: some clients take it for no key at all.
+    free = [low + i for i, row in enumerate(mapping) if low + i > 8 and not any(row)]
+    if len(missing) > len(free):
+        raise E2eFailure(f"no spare keys left for {missing!r}")
+    for character, keycode in zip(missing, free):
+        keysym = 0x1000000 + ord(character)
+        display.change_keyboard_mapping(keycode, [(keysym, keysym)])
+    display.sync()
+    display.close()
+
+
 def _pointer():
     where = dict(line.split("=", 1) for line in _xdotool("getmouselocation", "--shell").split())
     return int(where["X"]), int(where["Y"])
@@ -269,6 +293,7 @@ class App:
     # Input ---------------------------------------------------------------------------------
 
     def type_text(self, text, delay_ms=60):
+        _keep_keys_for(text)
         self.focus()
         _xdotool("type", "--window", self.window_id, "--delay", str(delay_ms), text)
 
