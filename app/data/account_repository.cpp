@@ -4,8 +4,6 @@
 #include "core/json.h"
 #include "core/text.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 #include <limits>
 
@@ -28,14 +26,6 @@ QList<OtpAccount> decode(const std::optional<QString> &text) {
     for (const Json &element : *parsed)
         accounts.append(OtpAccount::fromJson(element));
     return accounts;
-}
-
-std::optional<QByteArray> digestOf(const std::optional<QString> &text) {
-    if (!text) return std::nullopt;
-    QByteArray bytes = text->toUtf8();
-    QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    crypto::wipe(bytes);
-    return digest;
 }
 
 // Overwrites the texts of `dropped` that `kept` does not hold as well.
@@ -86,11 +76,12 @@ QCoro::Task<> AccountRepository::load() {
     // Unloaded before or while reading: the application was locked, the list stays empty.
     if (unloads != _unloads) co_return;
     QList<OtpAccount> accounts;
-    std::optional<QByteArray> digest;
+    std::optional<QByteArray> revision;
     try {
+        // Asked before the text: a write in between then shows as a change on the next turn.
+        revision = co_await _store.revision(StoreKeys::accounts);
         const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
         accounts = decode(text);
-        digest = digestOf(text);
     } catch (...) {
         // The changes that waited for this load have no list to start from.
         if (!_loaded) ++_epoch;
@@ -98,7 +89,7 @@ QCoro::Task<> AccountRepository::load() {
     }
     if (unloads != _unloads) co_return;
     _accounts = std::move(accounts);
-    _storedDigest = std::move(digest);
+    _storedRevision = std::move(revision);
     _loaded = true;
     Q_EMIT changed();
 }
@@ -182,13 +173,17 @@ void AccountRepository::_refuseIfStale(quint64 epoch) const {
 
 QCoro::Task<bool> AccountRepository::_catchUp(quint64 epoch) {
     _refuseIfStale(epoch);
+    std::optional<QByteArray> revision = co_await _store.revision(StoreKeys::accounts);
+    _refuseIfStale(epoch);
+    if (revision == _storedRevision) co_return false;
     const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
     _refuseIfStale(epoch);
-    std::optional<QByteArray> digest = digestOf(text);
-    if (digest == _storedDigest) co_return false;
     // Throws for a list that cannot be read: nothing is written over it.
-    _accounts = decode(text);
-    _storedDigest = std::move(digest);
+    QList<OtpAccount> accounts = decode(text);
+    _storedRevision = std::move(revision);
+    // Written again, but to the same list (the same text, or another process's equal change).
+    if (accounts == _accounts) co_return false;
+    _accounts = std::move(accounts);
     Q_EMIT changed();
     co_return true;
 }
@@ -228,10 +223,10 @@ QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch
                                        bool onNewerList) {
     EncodedAccounts encoded;
     QByteArray text = _encode(accounts, encoded);
-    std::optional<QByteArray> digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    QByteArray revision;
     try {
         // Straight as UTF-8: the store writes these bytes, and overwrites them when done.
-        co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
+        revision = co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
     } catch (...) {
         wipeDropped(encoded, _encoded);
         throw;
@@ -243,7 +238,7 @@ QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch
     }
     _keepEncoded(std::move(encoded));
     _accounts = std::move(accounts);
-    _storedDigest = std::move(digest);
+    _storedRevision = std::move(revision);
     Q_EMIT changed();
     if (onNewerList) Q_EMIT savedOnNewerList();
 }

@@ -32,10 +32,11 @@ public:
 // the empty list.
 //
 // Another process (a second window of the same user) may write the same entry. So before
-// each write the stored list is read again and compared with the one this repository last
-// read or wrote; when it differs, the stored list is taken (and announced with `changed()`),
-// the change is made to it instead, and `savedOnNewerList()` follows the write. A stored list
-// that cannot be read then fails the change, and nothing is written over it.
+// each write the store is asked for the entry's revision; when it is not the one this
+// repository last read or wrote, the stored list is read, and when it differs it is taken (and
+// announced with `changed()`), the change is made to it instead, and `savedOnNewerList()`
+// follows the write. A revision or stored list that cannot be read then fails the change, and
+// nothing is written over it.
 //
 // Issuers and names are stored without invisible controls (text::isInvisibleControl).
 class AccountRepository : public QObject {
@@ -93,8 +94,8 @@ private:
     KeyValueStore &_store;
     QList<OtpAccount> _accounts;
     bool _loaded = false;
-    // A digest of the entry as last read or written; none for no entry.
-    std::optional<QByteArray> _storedDigest;
+    // The entry's revision as last read or written; none for no entry.
+    std::optional<QByteArray> _storedRevision;
     // By identifier, for the accounts of the list as last written.
     EncodedAccounts _encoded;
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
