@@ -255,14 +255,19 @@ Value secretOf(SecretService *service, const char *item) {
 
 // Every write labels the item with a fresh random mark, so that the label tells whether the
 // entry was written since it was last seen, whoever wrote it and whatever they wrote.
+QByteArray labelPrefix(const QByteArray &key) {
+    return "Quenvo Auth (" + key + ") #";
+}
+constexpr qsizetype markLength = 16;
+
 QByteArray labelFor(const QByteArray &key) {
     const quint64 mark = QRandomGenerator::system()->generate64();
-    return "Quenvo Auth (" + key + ") #" + QByteArray::number(mark, 16).rightJustified(16, '0');
+    return labelPrefix(key) + QByteArray::number(mark, 16).rightJustified(markLength, '0');
 }
 
 bool isMarked(QByteArrayView label, const QByteArray &key) {
-    const QByteArray prefix = "Quenvo Auth (" + key + ") #";
-    return label.size() == prefix.size() + 16 && label.startsWith(prefix);
+    const QByteArray prefix = labelPrefix(key);
+    return label.size() == prefix.size() + markLength && label.startsWith(prefix);
 }
 
 std::optional<QByteArray> revisionOf(const QByteArray &application, const QByteArray &key) {
