@@ -4,6 +4,8 @@
 #include "core/json.h"
 #include "core/text.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
 
@@ -28,14 +30,9 @@ QList<OtpAccount> decode(const std::optional<QString> &text) {
     return accounts;
 }
 
-// Overwrites the texts of `dropped` that `kept` does not hold as well.
-template<typename Encoded>
-void wipeDropped(QHash<QString, Encoded> &dropped, const QHash<QString, Encoded> &kept) {
-    for (auto it = dropped.begin(); it != dropped.end(); ++it) {
-        const auto still = kept.constFind(it.key());
-        if (still == kept.cend() || still->json.constData() != it->json.constData())
-            crypto::wipe(it->json);
-    }
+template<typename Encoded> void wipeAll(QList<Encoded> &encoded) {
+    for (Encoded &each : encoded)
+        crypto::wipe(each.json);
 }
 
 // What is stored of a name: nothing that could reorder the text around it or hide in it.
@@ -97,7 +94,7 @@ QCoro::Task<> AccountRepository::load() {
 void AccountRepository::unload() {
     ++_epoch;
     ++_unloads;
-    _keepEncoded({});
+    _forgetEncoded();
     _accounts = {};
     _loaded = false;
     Q_EMIT changed();
@@ -189,17 +186,20 @@ QCoro::Task<bool> AccountRepository::_catchUp(quint64 epoch) {
 }
 
 QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
-                                      EncodedAccounts &encoded) const {
+                                      QList<Encoded> &fresh) const {
     QList<QByteArray> elements;
     elements.reserve(accounts.size());
     qsizetype size = 2;
     for (const OtpAccount &account : accounts) {
         const auto known = _encoded.constFind(account.id());
-        QByteArray json = known != _encoded.cend() && known->account == account
-                              ? known->json
-                              : json::dump(account.toJson());
+        QByteArray json;
+        if (known != _encoded.cend() && known->account == account) {
+            json = known->json;
+        } else {
+            json = json::dump(account.toJson());
+            fresh.append({account, json});
+        }
         size += json.size() + 1;
-        encoded.insert(account.id(), {account, json});
         elements.append(std::move(json));
     }
     // The compact JSON array of the elements, in one buffer that nothing else shares.
@@ -214,29 +214,56 @@ QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
     return text;
 }
 
-void AccountRepository::_keepEncoded(EncodedAccounts encoded) {
-    wipeDropped(_encoded, encoded);
-    _encoded = std::move(encoded);
+void AccountRepository::_keepEncoded(const QList<OtpAccount> &accounts, QList<Encoded> fresh) {
+    for (Encoded &encoded : fresh) {
+        const auto known = _encoded.find(encoded.account.id());
+        if (known == _encoded.end()) {
+            _encoded.insert(encoded.account.id(), std::move(encoded));
+        } else {
+            crypto::wipe(known->json);
+            *known = std::move(encoded);
+        }
+    }
+    // Every account of the list has its form now; more forms than accounts means some went.
+    if (_encoded.size() == accounts.size()) return;
+    QSet<QString> ids;
+    ids.reserve(accounts.size());
+    for (const OtpAccount &account : accounts)
+        ids.insert(account.id());
+    for (auto it = _encoded.begin(); it != _encoded.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+        } else {
+            crypto::wipe(it->json);
+            it = _encoded.erase(it);
+        }
+    }
+}
+
+void AccountRepository::_forgetEncoded() {
+    for (Encoded &encoded : _encoded)
+        crypto::wipe(encoded.json);
+    _encoded.clear();
 }
 
 QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch,
                                        bool onNewerList) {
-    EncodedAccounts encoded;
-    QByteArray text = _encode(accounts, encoded);
+    QList<Encoded> fresh;
+    QByteArray text = _encode(accounts, fresh);
     QByteArray revision;
     try {
         // Straight as UTF-8: the store writes these bytes, and overwrites them when done.
         revision = co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
     } catch (...) {
-        wipeDropped(encoded, _encoded);
+        wipeAll(fresh);
         throw;
     }
     // Unloaded during the write: the store holds the change, the list in memory stays empty.
     if (epoch != _epoch) {
-        wipeDropped(encoded, _encoded);
+        wipeAll(fresh);
         co_return;
     }
-    _keepEncoded(std::move(encoded));
+    _keepEncoded(accounts, std::move(fresh));
     _accounts = std::move(accounts);
     _storedRevision = std::move(revision);
     Q_EMIT changed();

@@ -84,12 +84,13 @@ private:
         OtpAccount account;
         QByteArray json;
     };
-    using EncodedAccounts = QHash<QString, Encoded>;
     // The stored form of `accounts`; the JSON of an account unchanged since the last save is
-    // taken from there, not encoded again. `encoded` receives every account's.
-    QByteArray _encode(const QList<OtpAccount> &accounts, EncodedAccounts &encoded) const;
-    // Makes `encoded` the known forms, overwriting those that go.
-    void _keepEncoded(EncodedAccounts encoded);
+    // taken from `_encoded`, not encoded again. `fresh` receives the others'.
+    QByteArray _encode(const QList<OtpAccount> &accounts, QList<Encoded> &fresh) const;
+    // Makes the forms of `accounts` the known ones after they were stored, overwriting those
+    // that go.
+    void _keepEncoded(const QList<OtpAccount> &accounts, QList<Encoded> fresh);
+    void _forgetEncoded();
 
     KeyValueStore &_store;
     QList<OtpAccount> _accounts;
@@ -97,7 +98,7 @@ private:
     // The entry's revision as last read or written; none for no entry.
     std::optional<QByteArray> _storedRevision;
     // By identifier, for the accounts of the list as last written.
-    EncodedAccounts _encoded;
+    QHash<QString, Encoded> _encoded;
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
     // a change requested before cannot write its stale base back.
     quint64 _epoch = 0;
