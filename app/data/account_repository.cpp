@@ -216,9 +216,10 @@ QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
 
 void AccountRepository::_keepEncoded(const QList<OtpAccount> &accounts, QList<Encoded> fresh) {
     for (Encoded &encoded : fresh) {
-        const auto known = _encoded.find(encoded.account.id());
+        const QString id = encoded.account.id();
+        const auto known = _encoded.find(id);
         if (known == _encoded.end()) {
-            _encoded.insert(encoded.account.id(), std::move(encoded));
+            _encoded.emplace(id, std::move(encoded));
         } else {
             crypto::wipe(known->json);
             *known = std::move(encoded);

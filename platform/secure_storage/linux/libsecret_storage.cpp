@@ -314,7 +314,7 @@ QByteArray writeEntry(const QByteArray &application, const QByteArray &key, QByt
     const Value value(
         secret_value_new(utf8.constData(), static_cast<gssize>(utf8.size()), "text/plain"));
     explicit_bzero(utf8.data(), static_cast<size_t>(utf8.size()));
-    const QByteArray label = labelFor(key);
+    QByteArray label = labelFor(key);
     auto store = [&](ErrorSlot &error) {
         return secret_service_store_sync(service.get(), &schema(), match.get(),
                                          SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
