@@ -94,6 +94,15 @@ void backendRead(benchmark::State &state) {
 }
 BENCHMARK(backendRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a save asks before it writes: whether the entry changed, without its value.
+void backendRevision(benchmark::State &state) {
+    SecureKeyValueStore store(std::make_shared<platform::LibsecretStorage>(application));
+    runTask(store.write(StoreKeys::accounts, state.range(0) ? accountsText(1000) : u"true"_s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runTask(store.revision(StoreKeys::accounts)));
+}
+BENCHMARK(backendRevision)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void plainLibsecretLookup(benchmark::State &state) {
     storePlain((state.range(0) ? accountsText(1000) : u"true"_s).toUtf8());
     for (auto _ : state)

@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "core/text.h"
 
-#include <QCryptographicHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -30,22 +30,9 @@ QList<OtpAccount> decode(const std::optional<QString> &text) {
     return accounts;
 }
 
-std::optional<QByteArray> digestOf(const std::optional<QString> &text) {
-    if (!text) return std::nullopt;
-    QByteArray bytes = text->toUtf8();
-    QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    crypto::wipe(bytes);
-    return digest;
-}
-
-// Overwrites the texts of `dropped` that `kept` does not hold as well.
-template<typename Encoded>
-void wipeDropped(QHash<QString, Encoded> &dropped, const QHash<QString, Encoded> &kept) {
-    for (auto it = dropped.begin(); it != dropped.end(); ++it) {
-        const auto still = kept.constFind(it.key());
-        if (still == kept.cend() || still->json.constData() != it->json.constData())
-            crypto::wipe(it->json);
-    }
+template<typename Encoded> void wipeAll(QList<Encoded> &encoded) {
+    for (Encoded &each : encoded)
+        crypto::wipe(each.json);
 }
 
 // What is stored of a name: nothing that could reorder the text around it or hide in it.
@@ -86,11 +73,12 @@ QCoro::Task<> AccountRepository::load() {
     // Unloaded before or while reading: the application was locked, the list stays empty.
     if (unloads != _unloads) co_return;
     QList<OtpAccount> accounts;
-    std::optional<QByteArray> digest;
+    std::optional<QByteArray> revision;
     try {
+        // Asked before the text: a write in between then shows as a change on the next turn.
+        revision = co_await _store.revision(StoreKeys::accounts);
         const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
         accounts = decode(text);
-        digest = digestOf(text);
     } catch (...) {
         // The changes that waited for this load have no list to start from.
         if (!_loaded) ++_epoch;
@@ -98,7 +86,7 @@ QCoro::Task<> AccountRepository::load() {
     }
     if (unloads != _unloads) co_return;
     _accounts = std::move(accounts);
-    _storedDigest = std::move(digest);
+    _storedRevision = std::move(revision);
     _loaded = true;
     Q_EMIT changed();
 }
@@ -106,7 +94,7 @@ QCoro::Task<> AccountRepository::load() {
 void AccountRepository::unload() {
     ++_epoch;
     ++_unloads;
-    _keepEncoded({});
+    _forgetEncoded();
     _accounts = {};
     _loaded = false;
     Q_EMIT changed();
@@ -182,29 +170,36 @@ void AccountRepository::_refuseIfStale(quint64 epoch) const {
 
 QCoro::Task<bool> AccountRepository::_catchUp(quint64 epoch) {
     _refuseIfStale(epoch);
+    std::optional<QByteArray> revision = co_await _store.revision(StoreKeys::accounts);
+    _refuseIfStale(epoch);
+    if (revision == _storedRevision) co_return false;
     const std::optional<QString> text = co_await _store.read(StoreKeys::accounts);
     _refuseIfStale(epoch);
-    std::optional<QByteArray> digest = digestOf(text);
-    if (digest == _storedDigest) co_return false;
     // Throws for a list that cannot be read: nothing is written over it.
-    _accounts = decode(text);
-    _storedDigest = std::move(digest);
+    QList<OtpAccount> accounts = decode(text);
+    _storedRevision = std::move(revision);
+    // Written again, but to the same list (the same text, or another process's equal change).
+    if (accounts == _accounts) co_return false;
+    _accounts = std::move(accounts);
     Q_EMIT changed();
     co_return true;
 }
 
 QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
-                                      EncodedAccounts &encoded) const {
+                                      QList<Encoded> &fresh) const {
     QList<QByteArray> elements;
     elements.reserve(accounts.size());
     qsizetype size = 2;
     for (const OtpAccount &account : accounts) {
         const auto known = _encoded.constFind(account.id());
-        QByteArray json = known != _encoded.cend() && known->account == account
-                              ? known->json
-                              : json::dump(account.toJson());
+        QByteArray json;
+        if (known != _encoded.cend() && known->account == account) {
+            json = known->json;
+        } else {
+            json = json::dump(account.toJson());
+            fresh.append({account, json});
+        }
         size += json.size() + 1;
-        encoded.insert(account.id(), {account, json});
         elements.append(std::move(json));
     }
     // The compact JSON array of the elements, in one buffer that nothing else shares.
@@ -219,31 +214,59 @@ QByteArray AccountRepository::_encode(const QList<OtpAccount> &accounts,
     return text;
 }
 
-void AccountRepository::_keepEncoded(EncodedAccounts encoded) {
-    wipeDropped(_encoded, encoded);
-    _encoded = std::move(encoded);
+void AccountRepository::_keepEncoded(const QList<OtpAccount> &accounts, QList<Encoded> fresh) {
+    for (Encoded &encoded : fresh) {
+        const QString id = encoded.account.id();
+        const auto known = _encoded.find(id);
+        if (known == _encoded.end()) {
+            _encoded.emplace(id, std::move(encoded));
+        } else {
+            crypto::wipe(known->json);
+            *known = std::move(encoded);
+        }
+    }
+    // Every account of the list has its form now; more forms than accounts means some went.
+    if (_encoded.size() == accounts.size()) return;
+    QSet<QString> ids;
+    ids.reserve(accounts.size());
+    for (const OtpAccount &account : accounts)
+        ids.insert(account.id());
+    for (auto it = _encoded.begin(); it != _encoded.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+        } else {
+            crypto::wipe(it->json);
+            it = _encoded.erase(it);
+        }
+    }
+}
+
+void AccountRepository::_forgetEncoded() {
+    for (Encoded &encoded : _encoded)
+        crypto::wipe(encoded.json);
+    _encoded.clear();
 }
 
 QCoro::Task<> AccountRepository::_save(QList<OtpAccount> accounts, quint64 epoch,
                                        bool onNewerList) {
-    EncodedAccounts encoded;
-    QByteArray text = _encode(accounts, encoded);
-    std::optional<QByteArray> digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    QList<Encoded> fresh;
+    QByteArray text = _encode(accounts, fresh);
+    QByteArray revision;
     try {
         // Straight as UTF-8: the store writes these bytes, and overwrites them when done.
-        co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
+        revision = co_await _store.writeUtf8(StoreKeys::accounts, std::move(text));
     } catch (...) {
-        wipeDropped(encoded, _encoded);
+        wipeAll(fresh);
         throw;
     }
     // Unloaded during the write: the store holds the change, the list in memory stays empty.
     if (epoch != _epoch) {
-        wipeDropped(encoded, _encoded);
+        wipeAll(fresh);
         co_return;
     }
-    _keepEncoded(std::move(encoded));
+    _keepEncoded(accounts, std::move(fresh));
     _accounts = std::move(accounts);
-    _storedDigest = std::move(digest);
+    _storedRevision = std::move(revision);
     Q_EMIT changed();
     if (onNewerList) Q_EMIT savedOnNewerList();
 }

@@ -32,10 +32,11 @@ public:
 // the empty list.
 //
 // Another process (a second window of the same user) may write the same entry. So before
-// each write the stored list is read again and compared with the one this repository last
-// read or wrote; when it differs, the stored list is taken (and announced with `changed()`),
-// the change is made to it instead, and `savedOnNewerList()` follows the write. A stored list
-// that cannot be read then fails the change, and nothing is written over it.
+// each write the store is asked for the entry's revision; when it is not the one this
+// repository last read or wrote, the stored list is read, and when it differs it is taken (and
+// announced with `changed()`), the change is made to it instead, and `savedOnNewerList()`
+// follows the write. A revision or stored list that cannot be read then fails the change, and
+// nothing is written over it.
 //
 // Issuers and names are stored without invisible controls (text::isInvisibleControl).
 class AccountRepository : public QObject {
@@ -83,20 +84,21 @@ private:
         OtpAccount account;
         QByteArray json;
     };
-    using EncodedAccounts = QHash<QString, Encoded>;
     // The stored form of `accounts`; the JSON of an account unchanged since the last save is
-    // taken from there, not encoded again. `encoded` receives every account's.
-    QByteArray _encode(const QList<OtpAccount> &accounts, EncodedAccounts &encoded) const;
-    // Makes `encoded` the known forms, overwriting those that go.
-    void _keepEncoded(EncodedAccounts encoded);
+    // taken from `_encoded`, not encoded again. `fresh` receives the others'.
+    QByteArray _encode(const QList<OtpAccount> &accounts, QList<Encoded> &fresh) const;
+    // Makes the forms of `accounts` the known ones after they were stored, overwriting those
+    // that go.
+    void _keepEncoded(const QList<OtpAccount> &accounts, QList<Encoded> fresh);
+    void _forgetEncoded();
 
     KeyValueStore &_store;
     QList<OtpAccount> _accounts;
     bool _loaded = false;
-    // A digest of the entry as last read or written; none for no entry.
-    std::optional<QByteArray> _storedDigest;
+    // The entry's revision as last read or written; none for no entry.
+    std::optional<QByteArray> _storedRevision;
     // By identifier, for the accounts of the list as last written.
-    EncodedAccounts _encoded;
+    QHash<QString, Encoded> _encoded;
     // Raised whenever the list stops being the stored one (unload, a failed load), so that
     // a change requested before cannot write its stale base back.
     quint64 _epoch = 0;

@@ -27,6 +27,15 @@ QCoro::Task<> settle(QFuture<void> done) {
                            u"Operacja w magazynie haseł systemu została przerwana."_s);
 }
 
+// The result of `pending`, which a finished operation must have.
+template<typename T> QCoro::Task<T> settleResult(QFuture<T> pending) {
+    co_await settle(QFuture<void>(pending));
+    if (pending.resultCount() == 0)
+        throw StorageError(ProtectedStorageFailure::failed,
+                           u"Magazyn haseł systemu nie zwrócił wyniku operacji."_s);
+    co_return pending.result();
+}
+
 } // namespace
 
 StorageError::StorageError(platform::ProtectedStorageFailure failure, QString message)
@@ -48,20 +57,19 @@ platform::ProtectedStorage &SecureKeyValueStore::_storage() const {
 }
 
 QCoro::Task<std::optional<QString>> SecureKeyValueStore::read(QString key) {
-    const QFuture<std::optional<QString>> result = _storage().read(key);
-    co_await settle(QFuture<void>(result));
-    if (result.resultCount() == 0)
-        throw StorageError(ProtectedStorageFailure::failed,
-                           u"Magazyn haseł systemu nie zwrócił odczytanej wartości."_s);
-    co_return result.result();
+    co_return co_await settleResult(_storage().read(key));
+}
+
+QCoro::Task<std::optional<QByteArray>> SecureKeyValueStore::revision(QString key) {
+    co_return co_await settleResult(_storage().revision(key));
 }
 
 QCoro::Task<> SecureKeyValueStore::write(QString key, QString value) {
     co_await settle(_storage().write(key, value));
 }
 
-QCoro::Task<> SecureKeyValueStore::writeUtf8(QString key, QByteArray value) {
-    co_await settle(_storage().writeUtf8(key, std::move(value)));
+QCoro::Task<QByteArray> SecureKeyValueStore::writeUtf8(QString key, QByteArray value) {
+    co_return co_await settleResult(_storage().writeUtf8(key, std::move(value)));
 }
 
 QCoro::Task<> SecureKeyValueStore::remove(QString key) {

@@ -32,7 +32,8 @@ public:
     // Each throws StorageError when the protected store fails.
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> writeUtf8(QString key, QByteArray value) override;
+    QCoro::Task<QByteArray> writeUtf8(QString key, QByteArray value) override;
+    QCoro::Task<std::optional<QByteArray>> revision(QString key) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> deleteAll() override;
 

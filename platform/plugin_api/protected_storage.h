@@ -57,8 +57,13 @@ public:
     // Creates or replaces the entry.
     virtual QFuture<void> write(const QString &key, const QString &value) = 0;
     // The same for a value given as valid UTF-8, overwritten when it is no longer needed. A
-    // store that keeps UTF-8 takes it without converting it twice.
-    virtual QFuture<void> writeUtf8(const QString &key, QByteArray utf8);
+    // store that keeps UTF-8 takes it without converting it twice. Finishes with the entry's
+    // revision after the write.
+    virtual QFuture<QByteArray> writeUtf8(const QString &key, QByteArray utf8);
+    // A token that changes whenever the entry's value does, and that a store answers without
+    // handing over the value where it can; none when the key has no entry. This one reads the
+    // value and hashes it. Compared only with other revisions of the same entry.
+    virtual QFuture<std::optional<QByteArray>> revision(const QString &key);
     // Removes the entry; no error when there is none.
     virtual QFuture<void> remove(const QString &key) = 0;
     // Removes every entry of this application and nothing of any other.

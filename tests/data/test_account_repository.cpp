@@ -557,6 +557,23 @@ private Q_SLOTS:
         QCOMPARE(notified->count(), 2);
     }
 
+    // The list is read again only when the store's revision tells that it was written
+    // meanwhile; written again with the same accounts, it is no newer list.
+    void theListIsReadAgainOnlyWhenWrittenMeanwhile() {
+        loadWith({github});
+        const int reads = store->reads;
+        QSignalSpy onNewer(repository, &AccountRepository::savedOnNewerList);
+        runTask(repository->add(bank));
+        QCOMPARE(store->reads, reads);
+        // Another window stores the very same text.
+        runTask(store->write(StoreKeys::accounts, store->entries.value(StoreKeys::accounts)));
+        runTask(repository->add(mail));
+        QCOMPARE(store->reads, reads + 1);
+        QCOMPARE(onNewer.count(), 0);
+        QCOMPARE(notified->count(), 2);
+        QCOMPARE(reloaded(), QList<OtpAccount>({github, bank, mail}));
+    }
+
     // The newer list already holds the account: the user is asked, as for any duplicate,
     // and is shown the newer list meanwhile.
     void aDuplicateOnlyInTheNewerList() {
@@ -582,7 +599,7 @@ private Q_SLOTS:
         QCOMPARE(repository->accounts(), QList<OtpAccount>({github}));
     }
 
-    // The newer list is read before each write; a failing read writes nothing.
+    // The store is asked for the newer list before each write; a failing look writes nothing.
     void aFailingReadBeforeTheWriteWritesNothing() {
         loadWith({github});
         store->failNext(Operation::read);

@@ -21,7 +21,7 @@ using quenvo::test::runTask;
 namespace {
 
 enum class Outcome { succeed, locked, unavailable, otherException, cancelled };
-enum class Call { read, write, remove, deleteAll };
+enum class Call { read, write, writeUtf8, revision, remove, deleteAll };
 
 // A protected store that works on a worker thread of its own, like the real ones, and can be
 // told how its next operation ends.
@@ -92,6 +92,12 @@ QCoro::Task<> call(SecureKeyValueStore &store, Call kind) {
     case Call::write:
         co_await store.write(u"accounts.v1"_s, u"[]"_s);
         break;
+    case Call::writeUtf8:
+        co_await store.writeUtf8(u"accounts.v1"_s, "[]"_ba);
+        break;
+    case Call::revision:
+        co_await store.revision(u"accounts.v1"_s);
+        break;
     case Call::remove:
         co_await store.remove(u"accounts.v1"_s);
         break;
@@ -132,6 +138,22 @@ private Q_SLOTS:
                               u"write lock.autolock.v1"_s, u"deleteAll"_s}));
     }
 
+    // Where the plug-in has no cheaper way, the revision is a digest of the value.
+    void aRevisionFollowsTheValue() {
+        auto fake = std::make_shared<FakeProtectedStorage>();
+        SecureKeyValueStore store(fake);
+        QCOMPARE(runTask(store.revision(u"accounts.v1"_s)), std::nullopt);
+        const QByteArray written = runTask(store.writeUtf8(u"accounts.v1"_s, "[\"Łódź\"]"_ba));
+        QCOMPARE(fake->entries.value(u"accounts.v1"_s), u"[\"Łódź\"]"_s);
+        QCOMPARE(runTask(store.revision(u"accounts.v1"_s)), std::optional(written));
+        // Changed behind the store's back, as another process would.
+        fake->entries.insert(u"accounts.v1"_s, u"[\"Łodź\"]"_s);
+        const std::optional<QByteArray> changed = runTask(store.revision(u"accounts.v1"_s));
+        QVERIFY(changed && *changed != written);
+        runTask(store.remove(u"accounts.v1"_s));
+        QCOMPARE(runTask(store.revision(u"accounts.v1"_s)), std::nullopt);
+    }
+
     void failures_data() {
         QTest::addColumn<Call>("kind");
         QTest::addColumn<Outcome>("outcome");
@@ -151,6 +173,17 @@ private Q_SLOTS:
         // A cancelled future also counts as finished; it must not pass for a done write.
         QTest::newRow("cancelled write")
             << Call::write << Outcome::cancelled << ProtectedStorageFailure::failed
+            << u"Operacja w magazynie haseł systemu została przerwana."_s;
+        QTest::newRow("locked revision") << Call::revision << Outcome::locked
+                                         << ProtectedStorageFailure::locked << u"zablokowany"_s;
+        QTest::newRow("unavailable UTF-8 write")
+            << Call::writeUtf8 << Outcome::unavailable << ProtectedStorageFailure::unavailable
+            << u"niedostępny"_s;
+        QTest::newRow("cancelled revision")
+            << Call::revision << Outcome::cancelled << ProtectedStorageFailure::failed
+            << u"Operacja w magazynie haseł systemu została przerwana."_s;
+        QTest::newRow("cancelled UTF-8 write")
+            << Call::writeUtf8 << Outcome::cancelled << ProtectedStorageFailure::failed
             << u"Operacja w magazynie haseł systemu została przerwana."_s;
         QTest::newRow("cancelled deleteAll")
             << Call::deleteAll << Outcome::cancelled << ProtectedStorageFailure::failed
@@ -179,7 +212,8 @@ private Q_SLOTS:
     void withoutThePluginEveryOperationFails() {
         const PluginRegistry plugins;
         SecureKeyValueStore store(plugins);
-        for (Call kind : {Call::read, Call::write, Call::remove, Call::deleteAll}) {
+        for (Call kind : {Call::read, Call::write, Call::writeUtf8, Call::revision, Call::remove,
+                          Call::deleteAll}) {
             try {
                 runTask(call(store, kind));
                 QFAIL("the operation succeeded");

@@ -167,10 +167,10 @@ void storeOursAsBytes(const char *key, const QByteArray &bytes) {
 
 // Either the read unlocked the collection and found `expected`, or it failed because the
 // collection stayed locked; never does it report "no entry" for something that may be there.
-void expectLockedOr(QFuture<std::optional<QString>> reading,
-                    const std::optional<QString> &expected) {
+template<typename T>
+void expectLockedOr(QFuture<std::optional<T>> reading, const std::optional<T> &expected) {
     try {
-        const std::optional<QString> value = await(std::move(reading));
+        const std::optional<T> value = await(std::move(reading));
         QVERIFY2(!collectionLocked(), "a read of a locked collection returned a result");
         QCOMPARE(value, expected);
     } catch (const ProtectedStorageError &error) {
@@ -261,14 +261,17 @@ private Q_SLOTS:
     }
 
     void aLockedCollectionIsNeverReadAsEmpty() {
-        await(storage.write(u"accounts.v1"_s, u"[\"zapisane\"]"_s));
+        const QByteArray revision = await(storage.writeUtf8(u"accounts.v1"_s, "[\"zapisane\"]"));
         lockCollection();
         QVERIFY(collectionLocked());
 
-        expectLockedOr(storage.read(u"accounts.v1"_s), u"[\"zapisane\"]"_s);
+        expectLockedOr(storage.read(u"accounts.v1"_s), std::optional(u"[\"zapisane\"]"_s));
+        if (collectionLocked())
+            expectLockedOr(storage.revision(u"accounts.v1"_s), std::optional(revision));
         if (collectionLocked()) {
             // A key that has no entry cannot be told from one hidden by the lock.
-            expectLockedOr(storage.read(u"lock.pin.v1"_s), std::nullopt);
+            expectLockedOr(storage.read(u"lock.pin.v1"_s), std::optional<QString>());
+            expectLockedOr(storage.revision(u"lock.pin.v1"_s), std::optional<QByteArray>());
             try {
                 await(storage.write(u"accounts.v1"_s, u"[]"_s));
                 QVERIFY(!collectionLocked());
@@ -281,6 +284,41 @@ private Q_SLOTS:
         QVERIFY(!collectionLocked());
         QCOMPARE(await(storage.read(u"accounts.v1"_s)),
                  std::optional<QString>(u"[\"zapisane\"]"_s));
+    }
+
+    // The revision changes with every write, whoever writes and whatever they write, and is
+    // what the write itself returned until then.
+    void everyWriteChangesTheRevision_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("the same text again") << u"this"_s << "[1]"_ba;
+        QTest::newRow("the same text by another connection") << u"another"_s << "[1]"_ba;
+        QTest::newRow("another text by another connection") << u"another"_s << "[1,2]"_ba;
+        QTest::newRow("the same text by a program that marks nothing") << u"plain"_s << "[1]"_ba;
+        QTest::newRow("another text by a program that marks nothing") << u"plain"_s << "[2]"_ba;
+    }
+    void everyWriteChangesTheRevision() {
+        QFETCH(QString, writer);
+        QFETCH(QByteArray, text);
+        const QString key = u"accounts.v1"_s;
+        QCOMPARE(await(storage.revision(key)), std::nullopt);
+        const QByteArray first = await(storage.writeUtf8(key, "[1]"_ba));
+        QCOMPARE(await(storage.revision(key)), std::optional(first));
+
+        LibsecretStorage another(application);
+        if (writer == u"this"_s) (void)await(storage.writeUtf8(key, text));
+        if (writer == u"another"_s) (void)await(another.writeUtf8(key, text));
+        if (writer == u"plain"_s) storeOursAsBytes("accounts.v1", text);
+        const std::optional<QByteArray> second = await(storage.revision(key));
+        QVERIFY(second);
+        QVERIFY(*second != first);
+        // Asked again with nothing written, from either connection: the same.
+        QCOMPARE(await(storage.revision(key)), second);
+        QCOMPARE(await(another.revision(key)), second);
+        QCOMPARE(await(storage.read(key)), std::optional(QString::fromUtf8(text)));
+
+        await(storage.remove(key));
+        QCOMPARE(await(storage.revision(key)), std::nullopt);
     }
 
     // Told apart from a failing store: the lock service takes such a setting as unset.

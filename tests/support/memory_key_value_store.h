@@ -82,6 +82,22 @@ public:
         failIfTold(Operation::write);
         failIfDead();
         entries.insert(key, value);
+        ++_writeCounts[key];
+    }
+    QCoro::Task<QByteArray> writeUtf8(QString key, QByteArray value) override {
+        co_await write(key, QString::fromUtf8(value));
+        co_return revisionOf(key);
+    }
+    // A read to hold(), failNext() and failReadsOf(), but not counted in `reads`. It changes
+    // with every write, and with the text when a test puts it into `entries` itself.
+    QCoro::Task<std::optional<QByteArray>> revision(QString key) override {
+        co_await waitIfHeld(Operation::read);
+        failIfTold(Operation::read);
+        failIfDead();
+        if (const std::exception_ptr error = _failingReads.value(key))
+            std::rethrow_exception(error);
+        if (!entries.contains(key)) co_return std::nullopt;
+        co_return revisionOf(key);
     }
     QCoro::Task<> remove(QString key) override {
         co_await waitIfHeld(Operation::remove);
@@ -122,12 +138,18 @@ private:
         if (dead()) throw StateError(QStringLiteral("Proces został zabity."));
     }
 
+    QByteArray revisionOf(const QString &key) const {
+        return contentRevision(entries.value(key).toUtf8()) + '/' +
+               QByteArray::number(_writeCounts.value(key));
+    }
+
     void deleteEntry(const QString &key) {
         failIfDead();
         entries.remove(key);
         if (_deletionsLeft > 0) --_deletionsLeft;
     }
 
+    QMap<QString, quint64> _writeCounts;
     QMap<Operation, std::exception_ptr> _failing;
     QMap<QString, std::exception_ptr> _failingReads;
     // -1: never dies.

@@ -1,5 +1,7 @@
 #include "libsecret_storage.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 // The D-Bus path calls tell locked items apart from unlocked ones, which the plain password
@@ -138,18 +140,22 @@ Attributes attributes(const QByteArray &application, const QByteArray *key) {
 
 // Asked of the service each time: libsecret's cached properties can be stale when another
 // client has locked the collection since.
-bool collectionLocked(SecretService *service, const char *path) {
+Variant property(SecretService *service, const char *path, const char *interface,
+                 const char *name) {
     auto *proxy = G_DBUS_PROXY(service);
     ErrorSlot error;
-    Variant reply(g_dbus_connection_call_sync(
+    const Variant reply(g_dbus_connection_call_sync(
         g_dbus_proxy_get_connection(proxy), g_dbus_proxy_get_name(proxy), path,
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
     if (!reply) failWith(error);
     GVariant *inner = nullptr;
     g_variant_get(reply.get(), "(v)", &inner);
-    const Variant locked(inner);
+    return Variant(inner);
+}
+
+bool collectionLocked(SecretService *service, const char *path) {
+    const Variant locked = property(service, path, "org.freedesktop.Secret.Collection", "Locked");
     // Anything but a plain "unlocked" counts as locked.
     return !g_variant_is_of_type(locked.get(), G_VARIANT_TYPE_BOOLEAN) ||
            g_variant_get_boolean(locked.get());
@@ -229,20 +235,65 @@ void deleteItems(SecretService *service, const Paths &items) {
     }
 }
 
-std::optional<QString> readEntry(const QByteArray &application, const QByteArray &key) {
-    const Service service = connectToService();
+// The items of the entry, unlocked; none only when the collection holding it is unlocked too.
+Paths entryItems(SecretService *service, const QByteArray &application, const QByteArray &key) {
     const Attributes match = attributes(application, &key);
-    Paths items = unlockedItems(service.get(), match.get());
+    Paths items = unlockedItems(service, match.get());
     // Found unlocked, the entry needs no word about the collection; found nowhere, it may be
     // hidden by a locked collection, and "no entry" is said only of an unlocked one.
-    if (empty(items) && unlockDefaultCollection(service.get()))
-        items = unlockedItems(service.get(), match.get());
+    if (empty(items) && unlockDefaultCollection(service))
+        items = unlockedItems(service, match.get());
+    return items;
+}
+
+Value secretOf(SecretService *service, const char *item) {
+    ErrorSlot error;
+    Value value(secret_service_get_secret_for_dbus_path_sync(service, item, nullptr, error.out()));
+    if (!value) failWith(error);
+    return value;
+}
+
+// Every write labels the item with a fresh random mark, so that the label tells whether the
+// entry was written since it was last seen, whoever wrote it and whatever they wrote.
+QByteArray labelPrefix(const QByteArray &key) {
+    return "Quenvo Auth (" + key + ") #";
+}
+constexpr qsizetype markLength = 16;
+
+QByteArray labelFor(const QByteArray &key) {
+    const quint64 mark = QRandomGenerator::system()->generate64();
+    return labelPrefix(key) + QByteArray::number(mark, 16).rightJustified(markLength, '0');
+}
+
+bool isMarked(QByteArrayView label, const QByteArray &key) {
+    const QByteArray prefix = labelPrefix(key);
+    return label.size() == prefix.size() + markLength && label.startsWith(prefix);
+}
+
+std::optional<QByteArray> revisionOf(const QByteArray &application, const QByteArray &key) {
+    const Service service = connectToService();
+    const Paths items = entryItems(service.get(), application, key);
+    if (empty(items)) return std::nullopt;
+    const char *item = items.get()[0];
+    const Variant label = property(service.get(), item, "org.freedesktop.Secret.Item", "Label");
+    if (g_variant_is_of_type(label.get(), G_VARIANT_TYPE_STRING)) {
+        const QByteArrayView text(g_variant_get_string(label.get(), nullptr));
+        if (isMarked(text, key)) return text.toByteArray();
+    }
+    // Written by something that does not mark its writes: only the value itself tells.
+    const Value value = secretOf(service.get(), item);
+    gsize length = 0;
+    const gchar *bytes = secret_value_get(value.get(), &length);
+    return "sha256:" + QCryptographicHash::hash(QByteArrayView(bytes, qsizetype(length)),
+                                                QCryptographicHash::Sha256);
+}
+
+std::optional<QString> readEntry(const QByteArray &application, const QByteArray &key) {
+    const Service service = connectToService();
+    const Paths items = entryItems(service.get(), application, key);
     if (empty(items)) return std::nullopt;
 
-    ErrorSlot error;
-    const Value value(secret_service_get_secret_for_dbus_path_sync(service.get(), items.get()[0],
-                                                                   nullptr, error.out()));
-    if (!value) failWith(error);
+    const Value value = secretOf(service.get(), items.get()[0]);
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -255,14 +306,15 @@ std::optional<QString> readEntry(const QByteArray &application, const QByteArray
     return text;
 }
 
-void writeEntry(const QByteArray &application, const QByteArray &key, QByteArray utf8) {
+// Returns the entry's revision after the write.
+QByteArray writeEntry(const QByteArray &application, const QByteArray &key, QByteArray utf8) {
     const Service service = connectToService();
     const Attributes match = attributes(application, &key);
     // libsecret copies the value into memory of its own that it wipes when done.
     const Value value(
         secret_value_new(utf8.constData(), static_cast<gssize>(utf8.size()), "text/plain"));
     explicit_bzero(utf8.data(), static_cast<size_t>(utf8.size()));
-    const QByteArray label = "Quenvo Auth (" + key + ")";
+    QByteArray label = labelFor(key);
     auto store = [&](ErrorSlot &error) {
         return secret_service_store_sync(service.get(), &schema(), match.get(),
                                          SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
@@ -271,11 +323,12 @@ void writeEntry(const QByteArray &application, const QByteArray &key, QByteArray
     // A locked collection refuses the write itself, so its state is asked only then, not
     // before every write.
     ErrorSlot error;
-    if (store(error)) return;
+    if (store(error)) return label;
     if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) failWith(error);
     unlockDefaultCollection(service.get());
     ErrorSlot again;
     if (!store(again)) failWith(again);
+    return label;
 }
 
 void removeEntries(const QByteArray &application, const QByteArray *key) {
@@ -316,11 +369,16 @@ QFuture<void> LibsecretStorage::write(const QString &key, const QString &value) 
         });
 }
 
-QFuture<void> LibsecretStorage::writeUtf8(const QString &key, QByteArray utf8) {
+QFuture<QByteArray> LibsecretStorage::writeUtf8(const QString &key, QByteArray utf8) {
     return _worker.run(
         [application = _application, key = key.toUtf8(), utf8 = std::move(utf8)]() mutable {
-            writeEntry(application, key, std::exchange(utf8, {}));
+            return writeEntry(application, key, std::exchange(utf8, {}));
         });
+}
+
+QFuture<std::optional<QByteArray>> LibsecretStorage::revision(const QString &key) {
+    return _worker.run(
+        [application = _application, key = key.toUtf8()] { return revisionOf(application, key); });
 }
 
 QFuture<void> LibsecretStorage::remove(const QString &key) {

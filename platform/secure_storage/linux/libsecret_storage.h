@@ -21,7 +21,9 @@ public:
 
     QFuture<std::optional<QString>> read(const QString &key) override;
     QFuture<void> write(const QString &key, const QString &value) override;
-    QFuture<void> writeUtf8(const QString &key, QByteArray utf8) override;
+    QFuture<QByteArray> writeUtf8(const QString &key, QByteArray utf8) override;
+    // The item's label, which every write marks afresh, without fetching the secret.
+    QFuture<std::optional<QByteArray>> revision(const QString &key) override;
     QFuture<void> remove(const QString &key) override;
     QFuture<void> deleteAll() override;
 
