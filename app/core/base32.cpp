@@ -1,5 +1,6 @@
 #include "base32.h"
 
+#include "crypto.h"
 #include "errors.h"
 #include "text.h"
 
@@ -72,6 +73,50 @@ QByteArray Base32::decode(QStringView text) {
             pending -= 8;
             out.append(static_cast<char>((buffer >> pending) & 0xFF));
         }
+    }
+    return out;
+}
+
+QByteArray Base32::decodeUtf8(std::string_view text) {
+    QByteArray out;
+    out.reserve(qsizetype(text.size() * 5 / 8 + 1));
+    unsigned buffer = 0;
+    int pending = 0;
+    qsizetype count = 0;
+    for (const char byte : text) {
+        auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80) {
+            // Unicode white space, and letters that upper-case into the alphabet.
+            crypto::wipe(out);
+            QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            try {
+                out = decode(wide);
+            } catch (...) {
+                crypto::wipe(wide);
+                throw;
+            }
+            crypto::wipe(wide);
+            return out;
+        }
+        if (text::isWhiteSpace(c) || c == '-' || c == '=') continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+        const int value = valueOf(c);
+        if (value < 0) {
+            crypto::wipe(out);
+            throw FormatError(u"Niepoprawny klucz (Base32)"_s);
+        }
+        ++count;
+        buffer = (buffer << 5) | static_cast<unsigned>(value);
+        pending += 5;
+        if (pending >= 8) {
+            pending -= 8;
+            out.append(static_cast<char>((buffer >> pending) & 0xFF));
+        }
+    }
+    const auto rest = count % 8;
+    if (count == 0 || rest == 1 || rest == 3 || rest == 6) {
+        crypto::wipe(out);
+        throw FormatError(u"Niepoprawny klucz (Base32)"_s);
     }
     return out;
 }
