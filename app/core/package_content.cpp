@@ -106,7 +106,8 @@ public:
             skipValue();
         }
         skipSpace();
-        if (_at != _end) badFormat();
+        // The JSON reader takes a NUL byte after the value for the end of the text.
+        if (_at != _end && *_at != '\0') badFormat();
         return std::move(_content);
     }
 
