@@ -78,8 +78,8 @@ QByteArray Base32::decode(QStringView text) {
 }
 
 QByteArray Base32::decodeUtf8(std::string_view text) {
-    QByteArray out;
-    out.reserve(qsizetype(text.size() * 5 / 8 + 1));
+    QByteArray out(qsizetype(text.size() * 5 / 8), Qt::Uninitialized);
+    auto *written = reinterpret_cast<unsigned char *>(out.data());
     unsigned buffer = 0;
     int pending = 0;
     qsizetype count = 0;
@@ -110,7 +110,7 @@ QByteArray Base32::decodeUtf8(std::string_view text) {
         pending += 5;
         if (pending >= 8) {
             pending -= 8;
-            out.append(static_cast<char>((buffer >> pending) & 0xFF));
+            *written++ = static_cast<unsigned char>((buffer >> pending) & 0xFF);
         }
     }
     const auto rest = count % 8;
@@ -118,6 +118,8 @@ QByteArray Base32::decodeUtf8(std::string_view text) {
         crypto::wipe(out);
         throw FormatError(u"Niepoprawny klucz (Base32)"_s);
     }
+    // Characters skipped above leave room at the end.
+    out.truncate(written - reinterpret_cast<unsigned char *>(out.data()));
     return out;
 }
 

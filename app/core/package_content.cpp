@@ -225,7 +225,8 @@ private:
         readObject([this, &fields](const RawString &key) {
             const std::string_view name = keyText(key);
             std::size_t index = 0;
-            while (index < accountKeys.size() && accountKeys[index] != name)
+            while (index < accountKeys.size() &&
+                   (accountKeys[index].size() != name.size() || accountKeys[index] != name))
                 ++index;
             if (index == accountKeys.size()) {
                 skipValue();
