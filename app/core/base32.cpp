@@ -4,6 +4,8 @@
 #include "errors.h"
 #include "text.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
@@ -25,6 +27,19 @@ bool isValidNormalized(QStringView text) noexcept {
     const auto rest = text.size() % 8;
     return rest != 1 && rest != 3 && rest != 6;
 }
+
+// What each ASCII byte is to the reader of a Base32 text: a value, one to skip, or invalid.
+constexpr int skipped = -2;
+constexpr std::array<qint8, 128> asciiValues = [] {
+    std::array<qint8, 128> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const auto u = static_cast<char16_t>(c);
+        const char16_t upper = u >= u'a' && u <= u'z' ? char16_t(u - u'a' + u'A') : u;
+        values[c] = text::isWhiteSpace(u) || u == u'-' || u == u'=' ? qint8(skipped)
+                                                                    : qint8(valueOf(upper));
+    }
+    return values;
+}();
 
 } // namespace
 
@@ -84,8 +99,8 @@ QByteArray Base32::decodeUtf8(std::string_view text) {
     int pending = 0;
     qsizetype count = 0;
     for (const char byte : text) {
-        auto c = static_cast<unsigned char>(byte);
-        if (c >= 0x80) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= asciiValues.size()) {
             // Unicode white space, and letters that upper-case into the alphabet.
             crypto::wipe(out);
             QString wide = QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -98,9 +113,8 @@ QByteArray Base32::decodeUtf8(std::string_view text) {
             crypto::wipe(wide);
             return out;
         }
-        if (text::isWhiteSpace(c) || c == '-' || c == '=') continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-        const int value = valueOf(c);
+        const int value = asciiValues[c];
+        if (value == skipped) continue;
         if (value < 0) {
             crypto::wipe(out);
             throw FormatError(u"Niepoprawny klucz (Base32)"_s);

@@ -16,12 +16,11 @@ using namespace Qt::StringLiterals;
 namespace quenvo {
 namespace {
 
-std::shared_ptr<QByteArray> ownCopy(QByteArrayView bytes) {
-    return std::shared_ptr<QByteArray>(new QByteArray(bytes.data(), bytes.size()),
-                                       [](QByteArray *p) {
-                                           crypto::wipe(*p);
-                                           delete p;
-                                       });
+std::shared_ptr<QByteArray> owned(QByteArray bytes) {
+    return std::shared_ptr<QByteArray>(new QByteArray(std::move(bytes)), [](QByteArray *p) {
+        crypto::wipe(*p);
+        delete p;
+    });
 }
 
 [[noreturn]] void wrongType(const char *key, const char *expected) {
@@ -91,10 +90,17 @@ AccountJsonValue valueOf(const Json &object, const char *key) {
 OtpAccount::OtpAccount(QString id, QString issuer, QString name, QByteArrayView secret,
                        OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period,
                        qint64 counter, std::optional<DateTime> createdAt)
+    : OtpAccount(std::move(id), std::move(issuer), std::move(name),
+                 owned(QByteArray(secret.data(), secret.size())), type, algorithm, digits, period,
+                 counter, createdAt) {}
+
+OtpAccount::OtpAccount(QString id, QString issuer, QString name, std::shared_ptr<QByteArray> secret,
+                       OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period,
+                       qint64 counter, std::optional<DateTime> createdAt)
     : _id(std::move(id))
     , _issuer(std::move(issuer))
     , _name(std::move(name))
-    , _secret(ownCopy(secret))
+    , _secret(std::move(secret))
     , _type(type)
     , _algorithm(algorithm)
     , _digits(digits)
@@ -143,8 +149,9 @@ OtpAccount OtpAccount::fromJson(const AccountJsonFields &fields) {
     if (const std::optional<std::string_view> text = optionalText(fields.createdAt, "createdAt"))
         createdAt = DateTime::parseIso8601(fromUtf8(*text));
 
-    return OtpAccount(std::move(id), std::move(issuer), std::move(name), secret, *type, algorithm,
-                      digits, period, counter, createdAt);
+    // The decoded bytes become the record's own, with no copy left behind.
+    return OtpAccount(std::move(id), std::move(issuer), std::move(name), owned(std::move(secret)),
+                      *type, algorithm, digits, period, counter, createdAt);
 }
 
 Json OtpAccount::toJson() const {

@@ -89,6 +89,10 @@ public:
     friend bool operator==(const OtpAccount &a, const OtpAccount &b);
 
 private:
+    OtpAccount(QString id, QString issuer, QString name, std::shared_ptr<QByteArray> secret,
+               OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period, qint64 counter,
+               std::optional<DateTime> createdAt);
+
     QString _id;
     QString _issuer;
     QString _name;

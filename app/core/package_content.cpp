@@ -44,6 +44,34 @@ constexpr std::array<std::string_view, 10> accountKeys = {
     "algorithm", "digits", "period", "counter", "createdAt"};
 constexpr std::size_t secretIndex = 3;
 
+// Its place in accountKeys, or accountKeys.size() for a member that is not read.
+std::size_t accountKeyIndex(std::string_view name) {
+    const auto is = [name](std::size_t index) {
+        return name == accountKeys[index] ? index : accountKeys.size();
+    };
+    if (name.empty()) return accountKeys.size();
+    switch (name.front()) {
+    case 'i':
+        return name.size() == 2 ? is(0) : is(1);
+    case 'n':
+        return is(2);
+    case 's':
+        return is(3);
+    case 't':
+        return is(4);
+    case 'a':
+        return is(5);
+    case 'd':
+        return is(6);
+    case 'p':
+        return is(7);
+    case 'c':
+        return name.size() == 7 ? is(8) : is(9);
+    default:
+        return accountKeys.size();
+    }
+}
+
 AccountJsonValue &fieldAt(AccountJsonFields &fields, std::size_t index) {
     AccountJsonValue *all[] = {&fields.id,      &fields.issuer,    &fields.name,   &fields.secret,
                                &fields.type,    &fields.algorithm, &fields.digits, &fields.period,
@@ -224,10 +252,7 @@ private:
         AccountJsonFields fields;
         readObject([this, &fields](const RawString &key) {
             const std::string_view name = keyText(key);
-            std::size_t index = 0;
-            while (index < accountKeys.size() &&
-                   (accountKeys[index].size() != name.size() || accountKeys[index] != name))
-                ++index;
+            const std::size_t index = accountKeyIndex(name);
             if (index == accountKeys.size()) {
                 skipValue();
                 return;
