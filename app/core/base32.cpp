@@ -30,13 +30,12 @@ bool isValidNormalized(QStringView text) noexcept {
 
 // What each ASCII byte is to the reader of a Base32 text: a value, one to skip, or invalid.
 constexpr int skipped = -2;
-constexpr std::array<qint8, 128> asciiValues = [] {
-    std::array<qint8, 128> values{};
+constexpr std::array<int, 128> asciiValues = [] {
+    std::array<int, 128> values{};
     for (std::size_t c = 0; c < values.size(); ++c) {
         const auto u = static_cast<char16_t>(c);
         const char16_t upper = u >= u'a' && u <= u'z' ? char16_t(u - u'a' + u'A') : u;
-        values[c] = text::isWhiteSpace(u) || u == u'-' || u == u'=' ? qint8(skipped)
-                                                                    : qint8(valueOf(upper));
+        values[c] = text::isWhiteSpace(u) || u == u'-' || u == u'=' ? skipped : valueOf(upper);
     }
     return values;
 }();

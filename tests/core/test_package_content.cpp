@@ -44,7 +44,7 @@ private Q_SLOTS:
             const OtpAccount account(OtpAccount::newId(), u"Zażółć \"%1\""_s.arg(i),
                                      u"jan\\%1@example.com"_s.arg(i), QByteArray(20 + i, 'k'),
                                      i == 1 ? OtpType::hotp : OtpType::totp, OtpAlgorithm::sha256,
-                                     6 + i, 30, i * 1000, DateTime::nowUtc());
+                                     6 + i, 30, qint64(i) * 1000, DateTime::nowUtc());
             written += (i ? "," : "") + quenvo::json::dump(account.toJson());
         }
         QTest::newRow("as written") << written + "]}" << ok;
