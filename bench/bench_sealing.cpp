@@ -1,4 +1,7 @@
+#include "core/aes_gcm.h"
+#include "core/json.h"
 #include "core/otp_account.h"
+#include "core/package_content.h"
 #include "core/packages.h"
 #include "core/sealed_box.h"
 #include "paired.h"
@@ -86,6 +89,45 @@ BENCHMARK(openBackupAgainstArgon2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+// What opening a backup costs besides the key derivation, stage by stage: reading the box,
+// decrypting, reading the accounts out of the plaintext.
+void openBackupStages(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const QByteArray key = randomBytes(32);
+    const QByteArray nonce = randomBytes(crypto::aesGcm::nonceSize);
+    const QString purpose = packages::backupFormat.toString();
+    const QByteArray content = [&] {
+        Json package = Json::object();
+        package["created"] = "2026-03-01T10:15:30.123Z";
+        Json list = Json::array();
+        for (const OtpAccount &account : someAccounts(count))
+            list.push_back(account.toJson());
+        package["accounts"] = std::move(list);
+        return json::dump(package);
+    }();
+    const crypto::aesGcm::Sealed sealed =
+        crypto::aesGcm::encrypt(key, nonce, purpose.toUtf8(), content);
+    const QString box = runTask(sealBackup(someAccounts(count), backupPassword));
+    double read = 0;
+    double decrypt = 0;
+    double accounts = 0;
+    for (auto _ : state) {
+        read += millisecondsOf([&] { benchmark::DoNotOptimize(sealedBox::_read(box, purpose)); });
+        std::optional<QByteArray> plaintext;
+        decrypt += millisecondsOf([&] {
+            plaintext = crypto::aesGcm::decrypt(key, nonce, purpose.toUtf8(), sealed.ciphertext,
+                                                sealed.tag);
+        });
+        accounts += millisecondsOf(
+            [&] { benchmark::DoNotOptimize(PackageContent::read(*plaintext).takeAccounts()); });
+    }
+    const auto n = double(state.iterations());
+    state.counters["read_ms"] = read / n;
+    state.counters["decrypt_ms"] = decrypt / n;
+    state.counters["accounts_ms"] = accounts / n;
+}
+BENCHMARK(openBackupStages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same derivation through _deriveKey (worker thread, awaited on this thread's event
 // loop) and as a direct libargon2 call on this thread, alternating so that both see the

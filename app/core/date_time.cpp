@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +127,67 @@ QString DateTime::toIso8601() const {
     return text;
 }
 
+namespace {
+
+// The fields of a date-time text, before their ranges are checked.
+struct Iso8601Parts {
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    QStringView fraction;
+    bool hasZone = false;
+    QChar offsetSign; // none for Z
+    qint64 offsetHours = 0;
+    qint64 offsetMinutes = 0;
+};
+
+// YYYY-MM-DDTHH:MM:SS, an optional fraction and Z: what this system and most others write,
+// read without the general pattern, which costs far more.
+std::optional<Iso8601Parts> commonUtcForm(QStringView text) {
+    const qsizetype size = text.size();
+    if (size < 20 || text.back() != u'Z') return std::nullopt;
+    const auto digits = [text](qsizetype at, qsizetype count) -> std::optional<int> {
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return std::nullopt;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':')
+        return std::nullopt;
+    const auto year = digits(0, 4);
+    const auto month = digits(5, 2);
+    const auto day = digits(8, 2);
+    const auto hour = digits(11, 2);
+    const auto minute = digits(14, 2);
+    const auto second = digits(17, 2);
+    if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
+    QStringView fraction;
+    if (size > 20) {
+        fraction = text.sliced(20, size - 21);
+        if (text[19] != u'.' || fraction.isEmpty() || !digits(20, fraction.size()))
+            return std::nullopt;
+    }
+    Iso8601Parts parts;
+    parts.year = *year;
+    parts.month = *month;
+    parts.day = *day;
+    parts.hour = *hour;
+    parts.minute = *minute;
+    parts.second = *second;
+    parts.fraction = fraction;
+    parts.hasZone = true;
+    return parts;
+}
+
+} // namespace
+
 std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
     static const QRegularExpression pattern(
         uR"(^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2}))"
@@ -134,43 +196,50 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text) {
         uR"(( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?\z)"_s);
     // Nothing longer can be a date-time; this also bounds the work on hostile input.
     if (text.size() > 64) return std::nullopt;
-    const QRegularExpressionMatch m = pattern.match(text.toString());
-    if (!m.hasMatch()) return std::nullopt;
+    std::optional<Iso8601Parts> found = commonUtcForm(text);
+    QRegularExpressionMatch m;
+    if (!found) {
+        m = pattern.match(text.toString());
+        if (!m.hasMatch()) return std::nullopt;
+        const auto number = [&m](int group) { return m.capturedView(group).toLongLong(); };
+        found = Iso8601Parts{number(1),
+                             static_cast<int>(number(2)),
+                             static_cast<int>(number(3)),
+                             static_cast<int>(number(4)),
+                             static_cast<int>(number(5)),
+                             static_cast<int>(number(6)),
+                             m.capturedView(7),
+                             m.capturedLength(8) > 0,
+                             m.capturedLength(9) > 0 ? m.capturedView(9).front() : QChar(),
+                             number(10),
+                             number(11)};
+    }
+    const Iso8601Parts &p = *found;
 
-    const auto number = [&m](int group) { return m.capturedView(group).toLongLong(); };
-    const qint64 year = number(1);
-    const int month = static_cast<int>(number(2));
-    const int day = static_cast<int>(number(3));
-    const int hour = static_cast<int>(number(4));
-    const int minute = static_cast<int>(number(5));
-    const int second = static_cast<int>(number(6));
     qint64 micros = 0;
-    const QStringView fraction = m.capturedView(7);
     for (int i = 0; i < 6; ++i)
-        micros = micros * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+        micros = micros * 10 + (i < p.fraction.size() ? p.fraction[i].unicode() - u'0' : 0);
 
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 59)
+    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > daysInMonth(p.year, p.month) ||
+        p.hour > 23 || p.minute > 59 || p.second > 59)
         return std::nullopt;
 
-    const qint64 days = daysFromCivil(year, month, day);
+    const qint64 days = daysFromCivil(p.year, p.month, p.day);
     if (days > 100'000'001 || days < -100'000'001) return std::nullopt;
-    qint64 seconds = days * secondsPerDay + qint64(hour) * 3600 + qint64(minute) * 60 + second;
+    qint64 seconds =
+        days * secondsPerDay + qint64(p.hour) * 3600 + qint64(p.minute) * 60 + p.second;
 
-    const bool hasZone = m.capturedLength(8) > 0;
-    if (hasZone && m.capturedLength(9) > 0) {
-        const qint64 offsetHours = number(10);
-        const qint64 offsetMinutes = number(11);
-        if (offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
-        const qint64 offset = offsetHours * 3600 + offsetMinutes * 60;
-        seconds -= m.capturedView(9) == u"-" ? -offset : offset;
-    } else if (!hasZone) {
+    if (p.hasZone && !p.offsetSign.isNull()) {
+        if (p.offsetHours > 23 || p.offsetMinutes > 59) return std::nullopt;
+        const qint64 offset = p.offsetHours * 3600 + p.offsetMinutes * 60;
+        seconds -= p.offsetSign == u'-' ? -offset : offset;
+    } else if (!p.hasZone) {
         seconds = localToInstant(seconds);
     }
 
     const qint64 result = seconds * microsPerSecond + micros;
     if (result > maxMicroseconds || result < -maxMicroseconds) return std::nullopt;
-    return DateTime(result, hasZone);
+    return DateTime(result, p.hasZone);
 }
 
 } // namespace quenvo

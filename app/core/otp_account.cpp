@@ -4,20 +4,23 @@
 #include "crypto.h"
 #include "errors.h"
 #include "otp.h"
+#include "wipe_on_exit.h"
 
 #include <QDebug>
+
+#include <algorithm>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
 namespace quenvo {
 namespace {
 
-std::shared_ptr<QByteArray> ownCopy(QByteArrayView bytes) {
-    return std::shared_ptr<QByteArray>(new QByteArray(bytes.data(), bytes.size()),
-                                       [](QByteArray *p) {
-                                           crypto::wipe(*p);
-                                           delete p;
-                                       });
+std::shared_ptr<QByteArray> owned(QByteArray bytes) {
+    return std::shared_ptr<QByteArray>(new QByteArray(std::move(bytes)), [](QByteArray *p) {
+        crypto::wipe(*p);
+        delete p;
+    });
 }
 
 [[noreturn]] void wrongType(const char *key, const char *expected) {
@@ -25,30 +28,61 @@ std::shared_ptr<QByteArray> ownCopy(QByteArrayView bytes) {
                     QString::fromUtf8(expected));
 }
 
-const Json *field(const Json &object, const char *key) {
+using Kind = AccountJsonValue::Kind;
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string_view requiredText(const AccountJsonValue &value, const char *key) {
+    if (value.kind != Kind::string) wrongType(key, "tekstem");
+    return value.text;
+}
+
+std::optional<std::string_view> optionalText(const AccountJsonValue &value, const char *key) {
+    if (value.kind == Kind::absent) return std::nullopt;
+    return requiredText(value, key);
+}
+
+qint64 optionalInteger(const AccountJsonValue &value, const char *key, qint64 fallback) {
+    if (value.kind == Kind::absent) return fallback;
+    if (value.kind != Kind::integer) wrongType(key, "liczbą całkowitą");
+    return value.integer;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// As otpAlgorithmFromName, without a QString for the names this system writes. Other
+// letters can upper-case into ASCII, so they take the full mapping.
+std::optional<OtpAlgorithm> algorithmNamed(std::string_view name) {
+    if (!isAscii(name)) return otpAlgorithmFromName(fromUtf8(name));
+    std::string key;
+    key.reserve(name.size());
+    for (const char c : name)
+        if (c != '-') key.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    if (key == "SHA1") return OtpAlgorithm::sha1;
+    if (key == "SHA256") return OtpAlgorithm::sha256;
+    if (key == "SHA512") return OtpAlgorithm::sha512;
+    return std::nullopt;
+}
+
+AccountJsonValue valueOf(const Json &object, const char *key) {
     const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-QString requiredString(const Json &object, const char *key) {
-    const Json *value = field(object, key);
-    if (value == nullptr || !value->is_string()) wrongType(key, "tekstem");
-    return json::fromUtf8(value->get_ref<const std::string &>());
-}
-
-std::optional<QString> optionalString(const Json &object, const char *key) {
-    const Json *value = field(object, key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_string()) wrongType(key, "tekstem");
-    return json::fromUtf8(value->get_ref<const std::string &>());
-}
-
-qint64 optionalInteger(const Json &object, const char *key, qint64 fallback) {
-    const Json *value = field(object, key);
-    if (value == nullptr) return fallback;
-    const std::optional<qint64> number = json::asInt64(*value);
-    if (!number) wrongType(key, "liczbą całkowitą");
-    return *number;
+    AccountJsonValue value;
+    if (it == object.end() || it->is_null()) return value;
+    if (it->is_string()) {
+        value.kind = Kind::string;
+        value.text = it->get_ref<const std::string &>();
+    } else if (const std::optional<qint64> number = json::asInt64(*it)) {
+        value.kind = Kind::integer;
+        value.integer = *number;
+    } else {
+        value.kind = Kind::other;
+    }
+    return value;
 }
 
 } // namespace
@@ -56,10 +90,17 @@ qint64 optionalInteger(const Json &object, const char *key, qint64 fallback) {
 OtpAccount::OtpAccount(QString id, QString issuer, QString name, QByteArrayView secret,
                        OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period,
                        qint64 counter, std::optional<DateTime> createdAt)
+    : OtpAccount(std::move(id), std::move(issuer), std::move(name),
+                 owned(QByteArray(secret.data(), secret.size())), type, algorithm, digits, period,
+                 counter, createdAt) {}
+
+OtpAccount::OtpAccount(QString id, QString issuer, QString name, std::shared_ptr<QByteArray> secret,
+                       OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period,
+                       qint64 counter, std::optional<DateTime> createdAt)
     : _id(std::move(id))
     , _issuer(std::move(issuer))
     , _name(std::move(name))
-    , _secret(ownCopy(secret))
+    , _secret(std::move(secret))
     , _type(type)
     , _algorithm(algorithm)
     , _digits(digits)
@@ -74,32 +115,43 @@ OtpAccount::OtpAccount(QString id, QString issuer, QString name, QByteArrayView 
 
 OtpAccount OtpAccount::fromJson(const Json &json) {
     if (!json.is_object()) throw TypeError(u"Konto musi być obiektem JSON"_s);
-    QString id = requiredString(json, "id");
-    QString issuer = optionalString(json, "issuer").value_or(QString());
-    QString name = optionalString(json, "name").value_or(QString());
-    QByteArray secret = Base32::decode(requiredString(json, "secret"));
+    return fromJson(AccountJsonFields{valueOf(json, "id"), valueOf(json, "issuer"),
+                                      valueOf(json, "name"), valueOf(json, "secret"),
+                                      valueOf(json, "type"), valueOf(json, "algorithm"),
+                                      valueOf(json, "digits"), valueOf(json, "period"),
+                                      valueOf(json, "counter"), valueOf(json, "createdAt")});
+}
 
-    const QString typeName = optionalString(json, "type").value_or(u"totp"_s);
-    const std::optional<OtpType> type = otpTypeFromJsonName(typeName);
-    if (!type) throw ArgumentError(u"type"_s, u"Nieznany typ konta: "_s + typeName);
+OtpAccount OtpAccount::fromJson(const AccountJsonFields &fields) {
+    QString id = fromUtf8(requiredText(fields.id, "id"));
+    QString issuer = fromUtf8(optionalText(fields.issuer, "issuer").value_or(""));
+    QString name = fromUtf8(optionalText(fields.name, "name").value_or(""));
+    QByteArray secret = Base32::decodeUtf8(requiredText(fields.secret, "secret"));
+    const crypto::WipeOnExit wipeSecret(secret);
 
-    const std::optional<QString> algorithmName = optionalString(json, "algorithm");
-    const OtpAlgorithm algorithm =
-        algorithmName ? otpAlgorithmFromName(*algorithmName).value_or(OtpAlgorithm::sha1)
-                      : OtpAlgorithm::sha1;
+    const std::string_view typeName = optionalText(fields.type, "type").value_or("totp");
+    const std::optional<OtpType> type = typeName == "totp"   ? std::optional(OtpType::totp)
+                                        : typeName == "hotp" ? std::optional(OtpType::hotp)
+                                                             : std::nullopt;
+    if (!type) throw ArgumentError(u"type"_s, u"Nieznany typ konta: "_s + fromUtf8(typeName));
 
-    const qint64 digits = optionalInteger(json, "digits", 6);
-    const qint64 period = optionalInteger(json, "period", 30);
-    const qint64 counter = optionalInteger(json, "counter", 0);
+    const std::optional<std::string_view> algorithmName =
+        optionalText(fields.algorithm, "algorithm");
+    const OtpAlgorithm algorithm = algorithmName
+                                       ? algorithmNamed(*algorithmName).value_or(OtpAlgorithm::sha1)
+                                       : OtpAlgorithm::sha1;
+
+    const qint64 digits = optionalInteger(fields.digits, "digits", 6);
+    const qint64 period = optionalInteger(fields.period, "period", 30);
+    const qint64 counter = optionalInteger(fields.counter, "counter", 0);
 
     std::optional<DateTime> createdAt;
-    if (const std::optional<QString> text = optionalString(json, "createdAt"))
-        createdAt = DateTime::parseIso8601(*text);
+    if (const std::optional<std::string_view> text = optionalText(fields.createdAt, "createdAt"))
+        createdAt = DateTime::parseIso8601(fromUtf8(*text));
 
-    OtpAccount account(std::move(id), std::move(issuer), std::move(name), secret, *type, algorithm,
-                       digits, period, counter, createdAt);
-    crypto::wipe(secret);
-    return account;
+    // The decoded bytes become the record's own, with no copy left behind.
+    return OtpAccount(std::move(id), std::move(issuer), std::move(name), owned(std::move(secret)),
+                      *type, algorithm, digits, period, counter, createdAt);
 }
 
 Json OtpAccount::toJson() const {

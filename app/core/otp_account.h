@@ -9,10 +9,35 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QDebug;
 
 namespace quenvo {
+
+// One member of an account's JSON object as a reader found it, before any check. Null reads
+// as absent; an integer beyond 64 signed bits, a fraction or an exponent as `other`.
+struct AccountJsonValue {
+    enum class Kind { absent, string, integer, other };
+    Kind kind = Kind::absent;
+    std::string_view text; // a string's UTF-8, escapes resolved
+    qint64 integer = 0;
+};
+
+// The members fromJson reads. A reader that walks the text itself fills them without
+// building a tree; both go through the same checks.
+struct AccountJsonFields {
+    AccountJsonValue id;
+    AccountJsonValue issuer;
+    AccountJsonValue name;
+    AccountJsonValue secret;
+    AccountJsonValue type;
+    AccountJsonValue algorithm;
+    AccountJsonValue digits;
+    AccountJsonValue period;
+    AccountJsonValue counter;
+    AccountJsonValue createdAt;
+};
 
 // One account. Immutable and always valid: the constructor rejects out-of-range values.
 class OtpAccount {
@@ -31,6 +56,7 @@ public:
     // Throws TypeError for a missing "id" or "secret" or a value of the wrong JSON type,
     // ArgumentError for an unknown "type", and the constructor's and Base32's FormatErrors.
     static OtpAccount fromJson(const Json &json);
+    static OtpAccount fromJson(const AccountJsonFields &fields);
     Json toJson() const;
 
     // 32 lower-case hexadecimal characters from the secure random source.
@@ -63,6 +89,10 @@ public:
     friend bool operator==(const OtpAccount &a, const OtpAccount &b);
 
 private:
+    OtpAccount(QString id, QString issuer, QString name, std::shared_ptr<QByteArray> secret,
+               OtpType type, OtpAlgorithm algorithm, qint64 digits, qint64 period, qint64 counter,
+               std::optional<DateTime> createdAt);
+
     QString _id;
     QString _issuer;
     QString _name;

@@ -1,6 +1,7 @@
 #include "packages.h"
 
 #include "crypto.h"
+#include "package_content.h"
 #include "sealed_box.h"
 #include "wipe_on_exit.h"
 
@@ -80,15 +81,11 @@ QByteArray content(const DateTime &created, const std::optional<DateTime> &expir
 }
 
 // Takes the decrypted bytes and wipes them once they are read.
-Json readContent(QByteArray bytes) {
-    std::optional<Json> package = json::parse(bytes);
-    crypto::wipe(bytes);
-    if (!package) throw FormatError(u"Nieprawidłowy format danych"_s);
-    if (!package->is_object()) {
-        wipeSecrets(*package);
-        throw TypeError(u"Paczka musi być obiektem JSON"_s);
-    }
-    return std::move(*package);
+PackageContent readContent(QByteArray bytes) {
+    const crypto::WipeOnExit wipeBytes(bytes);
+    PackageContent package = PackageContent::read(bytes);
+    if (!package.isObject()) throw TypeError(u"Paczka musi być obiektem JSON"_s);
+    return package;
 }
 
 } // namespace
@@ -105,9 +102,7 @@ QCoro::Task<QString> sealBackup(QList<OtpAccount> accounts, QString password, Cl
 QCoro::Task<QList<OtpAccount>> openBackup(QString text, QString password) {
     QByteArray bytes = co_await openWithPassword(std::move(text), std::move(password),
                                                  packages::backupFormat.toString());
-    Json package = readContent(std::move(bytes));
-    const WipeSecretsOnExit wipeTree(package);
-    co_return _accounts(package);
+    co_return readContent(std::move(bytes)).takeAccounts();
 }
 
 QCoro::Task<QString> sealTransfer(QList<OtpAccount> accounts, QString code, Clock clock) {
@@ -122,17 +117,12 @@ QCoro::Task<QString> sealTransfer(QList<OtpAccount> accounts, QString code, Cloc
 QCoro::Task<QList<OtpAccount>> openTransfer(QString text, QString code, Clock clock) {
     QByteArray bytes = co_await openWithPassword(std::move(text), normalizeTransferCode(code),
                                                  packages::transferFormat.toString());
-    Json package = readContent(std::move(bytes));
-    const WipeSecretsOnExit wipeTree(package);
-
-    const Json *field = member(package, "expires");
-    if (field == nullptr || !field->is_string())
-        throw TypeError(u"Pole \"expires\" musi być tekstem"_s);
-    const std::optional<DateTime> expires =
-        DateTime::parseIso8601(json::fromUtf8(field->get_ref<const std::string &>()));
+    PackageContent package = readContent(std::move(bytes));
+    if (!package.expires()) throw TypeError(u"Pole \"expires\" musi być tekstem"_s);
+    const std::optional<DateTime> expires = DateTime::parseIso8601(*package.expires());
     if (!expires) throw FormatError(u"Nieprawidłowy format danych"_s);
     if (clock().toUtc().isAfter(*expires)) throw TransferExpired();
-    co_return _accounts(package);
+    co_return package.takeAccounts();
 }
 
 QString generateTransferCode() {

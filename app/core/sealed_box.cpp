@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -55,6 +56,11 @@ constexpr std::array<qint8, 128> base64UrlValues = [] {
     return values;
 }();
 
+template<typename Char> int base64UrlValue(Char c) {
+    const auto code = static_cast<std::make_unsigned_t<Char>>(c);
+    return code < base64UrlValues.size() ? base64UrlValues[code] : -1;
+}
+
 // URL-safe alphabet only; the "=" padding may be left out, but where present it must be
 // complete and at the end. Checked while decoding, in one pass over the characters where
 // they lie (bytes or UTF-16).
@@ -65,27 +71,39 @@ template<typename Char> std::optional<QByteArray> fromBase64Url(const Char *text
     const qsizetype padding = size - digits;
     if (digits % 4 == 1 || padding > 2 || (padding > 0 && size % 4 != 0)) return std::nullopt;
     QByteArray bytes(digits / 4 * 3 + (digits % 4 ? digits % 4 - 1 : 0), Qt::Uninitialized);
-    char *out = bytes.data();
+    auto *out = reinterpret_cast<unsigned char *>(bytes.data());
+    // A character outside the alphabet has the value -1, which sets every bit of `invalid`;
+    // one test at the end instead of one per character.
+    int invalid = 0;
+    const Char *at = text;
+    for (const Char *end = text + digits / 4 * 4; at < end; at += 4) {
+        const int a = base64UrlValue(at[0]);
+        const int b = base64UrlValue(at[1]);
+        const int c = base64UrlValue(at[2]);
+        const int d = base64UrlValue(at[3]);
+        invalid |= a | b | c | d;
+        const auto group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        out[0] = static_cast<unsigned char>(group >> 16);
+        out[1] = static_cast<unsigned char>(group >> 8);
+        out[2] = static_cast<unsigned char>(group);
+        out += 3;
+    }
     quint32 group = 0;
-    int held = 0;
-    for (qsizetype i = 0; i < digits; ++i) {
-        const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
-        const int value = c < base64UrlValues.size() ? base64UrlValues[c] : -1;
-        if (value < 0) return std::nullopt;
-        group = (group << 6) | quint32(value);
-        if (++held == 4) {
-            *out++ = char(group >> 16);
-            *out++ = char(group >> 8);
-            *out++ = char(group);
-            group = 0;
-            held = 0;
-        }
+    const qsizetype held = digits % 4;
+    for (qsizetype i = 0; i < held; ++i) {
+        const int value = base64UrlValue(at[i]);
+        invalid |= value;
+        group = group << 6 | quint32(value);
+    }
+    if (invalid < 0) {
+        crypto::wipe(bytes);
+        return std::nullopt;
     }
     if (held == 2) {
-        *out++ = char(group >> 4);
+        out[0] = static_cast<unsigned char>(group >> 4);
     } else if (held == 3) {
-        *out++ = char(group >> 10);
-        *out++ = char(group >> 2);
+        out[0] = static_cast<unsigned char>(group >> 10);
+        out[1] = static_cast<unsigned char>(group >> 2);
     }
     return bytes;
 }
@@ -120,15 +138,23 @@ std::optional<Span> ciphertextSpan(QByteArrayView json) {
     // The end of the string starting at `at`, past its closing quote; escapes only if allowed.
     auto skipString = [&](bool escapes) -> bool {
         if (at >= size || json[at] != '"') return false;
-        for (++at; at < size; ++at) {
+        ++at;
+        if (!escapes) {
+            // The ciphertext's string is nearly the whole box: let the library scan it.
+            const char *begin = json.data() + at;
+            const auto *quote =
+                static_cast<const char *>(std::memchr(begin, '"', size_t(size - at)));
+            if (quote == nullptr || std::memchr(begin, '\\', size_t(quote - begin)) != nullptr)
+                return false;
+            at = quote - json.data() + 1;
+            return true;
+        }
+        for (; at < size; ++at) {
             if (json[at] == '"') {
                 ++at;
                 return true;
             }
-            if (json[at] == '\\') {
-                if (!escapes) return false;
-                ++at;
-            }
+            if (json[at] == '\\') ++at;
         }
         return false;
     };

@@ -58,6 +58,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QVERIFY(Base32::isValid(text));
         QCOMPARE(Base32::decode(text), bytes);
+        QCOMPARE(Base32::decodeUtf8(text.toStdString()), bytes);
     }
 
     void validity_data() {
@@ -91,6 +92,12 @@ private Q_SLOTS:
             try {
                 Base32::decode(text);
                 QFAIL("decode accepted an invalid text");
+            } catch (const quenvo::FormatError &e) {
+                QCOMPARE(e.message(), u"Niepoprawny klucz (Base32)"_s);
+            }
+            try {
+                Base32::decodeUtf8(text.toStdString());
+                QFAIL("decodeUtf8 accepted an invalid text");
             } catch (const quenvo::FormatError &e) {
                 QCOMPARE(e.message(), u"Niepoprawny klucz (Base32)"_s);
             }

@@ -74,6 +74,9 @@ private Q_SLOTS:
             << u"2025-03-01T13:05:09.1234569Z"_s << march1 + 123456 << true;
         QTest::newRow("six-digit year") << u"+002025-03-01T13:05:09Z"_s << march1 << true;
         QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << qint64(1709164800'000000) << true;
+        QTest::newRow("common form, no fraction") << u"2025-03-01T13:05:09Z"_s << march1 << true;
+        QTest::newRow("common form, one fraction digit")
+            << u"2025-03-01T13:05:09.5Z"_s << march1 + 500000 << true;
     }
     void read() {
         QFETCH(QString, text);
@@ -94,6 +97,10 @@ private Q_SLOTS:
               " 2025-03-01", "2025-03-01T13:05:09Z ", "+9999999-01-01", "+275761-01-01T00:00:00Z"})
             QTest::newRow(text) << QString::fromLatin1(text);
         QTest::newRow("trailing line break") << u"2025-03-01T13:05:09Z\n"_s;
+        QTest::newRow("common form, no leap day") << u"2025-02-29T00:00:00.000Z"_s;
+        QTest::newRow("common form, hour 24") << u"2025-03-01T24:00:00.000Z"_s;
+        QTest::newRow("common form, second 60") << u"2025-03-01T13:05:60.5Z"_s;
+        QTest::newRow("common form, letter in the fraction") << u"2025-03-01T13:05:09.1a3Z"_s;
         QTest::newRow("date, trailing line break") << u"2025-03-01\n"_s;
         QTest::newRow("arabic-indic digits") << u"\u0662\u0660\u0662\u0665-03-01"_s;
         QTest::newRow("a megabyte of fraction")

@@ -2,6 +2,9 @@
 #include "core/errors.h"
 #include "fuzz_support.h"
 
+#include <optional>
+#include <string_view>
+
 using namespace quenvo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -13,6 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz::require(Base32::decode(Base32::encode(decoded)) == decoded, "re-encoding round trip");
     } catch (const FormatError &) {
         fuzz::require(!valid, "decode refuses only what isValid refuses");
+    }
+    // Read from UTF-8 without the QString, the same bytes or the same refusal.
+    const QByteArray utf8 = fuzz::bytes(data, size);
+    if (QString::fromUtf8(utf8).toUtf8() == utf8) {
+        std::optional<QByteArray> wide;
+        std::optional<QByteArray> narrow;
+        try {
+            wide = Base32::decode(text);
+        } catch (const FormatError &) {
+        }
+        try {
+            narrow = Base32::decodeUtf8(std::string_view(utf8.constData(), std::size_t(size)));
+        } catch (const FormatError &) {
+        }
+        fuzz::require(wide == narrow, "decodeUtf8 as decode");
     }
     // Any bytes: encode, then decode gives them back.
     const QByteArray raw = fuzz::bytes(data, size);
