@@ -72,18 +72,30 @@ def main():
         return 1
 
     searches = [(secret, search(secret)) for secret in secrets]
+    # The suite writes hundreds of megabytes: one pass of all the secrets at once over each
+    # test's output finds the few lines that may hold one, and only those are read line by
+    # line. Every line that holds a secret once its prefix and addresses are gone held it
+    # before.
+    candidates = re.compile('|'.join(re.escape(secret) for secret in secrets))
     excluded = re.compile(args.exclude)
-    tests = checked = 0
+    tests = lines = 0
     leaks = []
     for name, output in outputs(log):
         if excluded.search(name):
             continue
         tests += 1
-        for line in output.splitlines():
+        lines += output.count('\n')
+        read_up_to = -1
+        for candidate in candidates.finditer(output):
+            if candidate.start() < read_up_to:
+                continue  # a line already read
+            start = output.rfind('\n', 0, candidate.start()) + 1
+            end = output.find('\n', candidate.end())
+            read_up_to = len(output) if end < 0 else end
+            line = output[start:read_up_to]
             if STATUS.match(line):
                 continue
             text = ADDRESS.sub('0x', LOGGED.sub('', line))
-            checked += 1
             leaks += [(secret, name, line) for secret, found in searches if found(text)]
 
     for secret, name, line in leaks:
@@ -94,7 +106,7 @@ def main():
     if leaks:
         print(f'scan: {len(leaks)} secrets in what the tests wrote', file=sys.stderr)
     else:
-        print(f'scan: {checked} lines that {tests} tests wrote hold none of {len(secrets)} '
+        print(f'scan: {lines} lines that {tests} tests wrote hold none of {len(secrets)} '
               f'secrets')
     return 1 if leaks else 0
 
