@@ -31,6 +31,9 @@ Dialog {
                ? focused : null
     }
 
+    // From the start of the closing transition: the answer is given, Enter presses nothing more.
+    property bool leaving: false
+
     signal finished(var result)
 
     function closeWith(value: var): void {
@@ -64,12 +67,17 @@ Dialog {
     }
     Component.onCompleted: open()
     // Before the transition, not after it as `opened` would.
-    onAboutToShow: focusInitialItem()
+    onAboutToShow: {
+        leaving = false
+        focusInitialItem()
+    }
+    onAboutToHide: leaving = true
     onClosed: finished(answer)
 
+    // Also during the opening transition, like the focus: an Enter typed at once is not lost.
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: dialog.opened && (dialog.focusedButton !== null
+        enabled: dialog.visible && !dialog.leaving && (dialog.focusedButton !== null
                                    || (dialog.defaultButton !== null && dialog.defaultButton.enabled))
         onActivated: (dialog.focusedButton || dialog.defaultButton).clicked()
     }

@@ -32,6 +32,11 @@ QCoro::Task<> keep(QCoro::Task<std::optional<QVariant>> task, std::shared_ptr<An
     answer->done = true;
 }
 
+QCoro::Task<> keepConfirmed(QCoro::Task<bool> task, std::shared_ptr<Answer> answer) {
+    answer->value = QVariant(co_await std::move(task));
+    answer->done = true;
+}
+
 using Presentation = quenvo::UiHost::Presentation;
 
 QUrl moduleFile(const QString &path) {
@@ -115,6 +120,24 @@ private Q_SLOTS:
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(dismissed->done);
         QCOMPARE(dismissed->value, std::nullopt);
+    }
+
+    // Keys pressed the moment a question appears, before its opening transition has ended,
+    // answer it: Tab moves from "Anuluj" to the confirming button, Enter presses that.
+    void questionTakesEnterAtOnce() {
+        auto answer = std::make_shared<Answer>();
+        auto flow = keepConfirmed(quenvo::confirm(context(), {.title = u"Usunąć?"_s,
+                                                              .text = u"Na pewno?"_s,
+                                                              .cancelText = u"Anuluj"_s,
+                                                              .confirmText = u"Usuń"_s,
+                                                              .destructive = true}),
+                                  answer);
+        QVERIFY(isShown(item(u"dialogTitle"_s)));
+        QVERIFY(!shown(u"confirmDialog"_s)->property("opened").toBool());
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY(answer->done);
+        QCOMPARE(answer->value, std::optional<QVariant>(true));
     }
 
     // The product's dialogs: what is typed or pasted the moment the dialog appears, before its
