@@ -74,8 +74,12 @@ QString Base32::encode(QByteArrayView bytes) {
 }
 
 QByteArray Base32::decode(QStringView text) {
-    const QString normalized = normalize(text);
-    if (!isValidNormalized(normalized)) throw FormatError(u"Niepoprawny klucz (Base32)"_s);
+    // The secret's text once more: wiped like the caller's.
+    QString normalized = normalize(text);
+    if (!isValidNormalized(normalized)) {
+        crypto::wipe(normalized);
+        throw FormatError(u"Niepoprawny klucz (Base32)"_s);
+    }
     QByteArray out;
     out.reserve(normalized.size() * 5 / 8);
     unsigned buffer = 0;
@@ -88,6 +92,7 @@ QByteArray Base32::decode(QStringView text) {
             out.append(static_cast<char>((buffer >> pending) & 0xFF));
         }
     }
+    crypto::wipe(normalized);
     return out;
 }
 

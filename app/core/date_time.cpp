@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -171,7 +172,10 @@ std::optional<Iso8601Parts> commonUtcForm(QStringView text) {
     QStringView fraction;
     if (size > 20) {
         fraction = text.sliced(20, size - 21);
-        if (text[19] != u'.' || fraction.isEmpty() || !digits(20, fraction.size()))
+        // Only its digits are checked here: a long fraction would overflow a sum of them.
+        const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        if (text[19] != u'.' || fraction.isEmpty() ||
+            !std::all_of(fraction.begin(), fraction.end(), isDigit))
             return std::nullopt;
     }
     Iso8601Parts parts;

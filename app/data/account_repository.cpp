@@ -225,8 +225,8 @@ void AccountRepository::_keepEncoded(const QList<OtpAccount> &accounts, QList<En
             *known = std::move(encoded);
         }
     }
-    // Every account of the list has its form now; more forms than accounts means some went.
-    if (_encoded.size() == accounts.size()) return;
+    // Forms of accounts that went are wiped. (Counting alone would not tell: a stored list may
+    // repeat an identifier.)
     QSet<QString> ids;
     ids.reserve(accounts.size());
     for (const OtpAccount &account : accounts)

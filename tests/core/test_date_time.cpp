@@ -72,6 +72,8 @@ private Q_SLOTS:
         QTest::newRow("comma fraction") << u"2025-03-01T13:05:09,5Z"_s << march1 + 500000 << true;
         QTest::newRow("fraction cut after microseconds")
             << u"2025-03-01T13:05:09.1234569Z"_s << march1 + 123456 << true;
+        QTest::newRow("fraction of many digits")
+            << u"2025-03-01T13:05:09.123456789012345678901234567890Z"_s << march1 + 123456 << true;
         QTest::newRow("six-digit year") << u"+002025-03-01T13:05:09Z"_s << march1 << true;
         QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << qint64(1709164800'000000) << true;
         QTest::newRow("common form, no fraction") << u"2025-03-01T13:05:09Z"_s << march1 << true;

@@ -306,6 +306,23 @@ std::optional<QString> readEntry(const QByteArray &application, const QByteArray
     return text;
 }
 
+// The revision that a write labelled `label` left. A provider that kept the old label when the
+// item was replaced would leave the mark as it was, and a later write by another window unseen:
+// so the label is read back, and when it is not the one written, the answer is a revision that
+// matches nothing, and the next change reads the entry itself.
+QByteArray confirmedRevision(SecretService *service, const QByteArray &application,
+                             const QByteArray &key, const QByteArray &label) {
+    const Paths items = entryItems(service, application, key);
+    if (!empty(items)) {
+        const Variant stored =
+            property(service, items.get()[0], "org.freedesktop.Secret.Item", "Label");
+        if (g_variant_is_of_type(stored.get(), G_VARIANT_TYPE_STRING) &&
+            QByteArrayView(g_variant_get_string(stored.get(), nullptr)) == label)
+            return label;
+    }
+    return "unconfirmed:" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+
 // Returns the entry's revision after the write.
 QByteArray writeEntry(const QByteArray &application, const QByteArray &key, QByteArray utf8) {
     const Service service = connectToService();
@@ -314,7 +331,7 @@ QByteArray writeEntry(const QByteArray &application, const QByteArray &key, QByt
     const Value value(
         secret_value_new(utf8.constData(), static_cast<gssize>(utf8.size()), "text/plain"));
     explicit_bzero(utf8.data(), static_cast<size_t>(utf8.size()));
-    QByteArray label = labelFor(key);
+    const QByteArray label = labelFor(key);
     auto store = [&](ErrorSlot &error) {
         return secret_service_store_sync(service.get(), &schema(), match.get(),
                                          SECRET_COLLECTION_DEFAULT, label.constData(), value.get(),
@@ -323,12 +340,13 @@ QByteArray writeEntry(const QByteArray &application, const QByteArray &key, QByt
     // A locked collection refuses the write itself, so its state is asked only then, not
     // before every write.
     ErrorSlot error;
-    if (store(error)) return label;
-    if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) failWith(error);
-    unlockDefaultCollection(service.get());
-    ErrorSlot again;
-    if (!store(again)) failWith(again);
-    return label;
+    if (!store(error)) {
+        if (!g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) failWith(error);
+        unlockDefaultCollection(service.get());
+        ErrorSlot again;
+        if (!store(again)) failWith(again);
+    }
+    return confirmedRevision(service.get(), application, key, label);
 }
 
 void removeEntries(const QByteArray &application, const QByteArray *key) {

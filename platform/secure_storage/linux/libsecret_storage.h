@@ -22,7 +22,9 @@ public:
     QFuture<std::optional<QString>> read(const QString &key) override;
     QFuture<void> write(const QString &key, const QString &value) override;
     QFuture<QByteArray> writeUtf8(const QString &key, QByteArray utf8) override;
-    // The item's label, which every write marks afresh, without fetching the secret.
+    // The item's label, which every write marks afresh, without fetching the secret. A program
+    // that changed only the secret and kept the label would go unseen until the next load;
+    // this application never writes so.
     QFuture<std::optional<QByteArray>> revision(const QString &key) override;
     QFuture<void> remove(const QString &key) override;
     QFuture<void> deleteAll() override;
