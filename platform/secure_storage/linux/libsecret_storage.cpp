@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <atomic>
+
 // The D-Bus path calls tell locked items apart from unlocked ones, which the plain password
 // calls hide (a locked item reads as no item).
 #define SECRET_API_SUBJECT_TO_CHANGE
@@ -306,19 +308,26 @@ std::optional<QString> readEntry(const QByteArray &application, const QByteArray
     return text;
 }
 
+// Whether the session's Secret Service has been seen to give a replaced item the label of the
+// write; it does not change while the process runs, so it is asked once.
+std::atomic<bool> labelsTaken{false};
+
 // The revision that a write labelled `label` left. A provider that kept the old label when the
 // item was replaced would leave the mark as it was, and a later write by another window unseen:
 // so the label is read back, and when it is not the one written, the answer is a revision that
 // matches nothing, and the next change reads the entry itself.
 QByteArray confirmedRevision(SecretService *service, const QByteArray &application,
                              const QByteArray &key, const QByteArray &label) {
+    if (labelsTaken.load()) return label;
     const Paths items = entryItems(service, application, key);
     if (!empty(items)) {
         const Variant stored =
             property(service, items.get()[0], "org.freedesktop.Secret.Item", "Label");
         if (g_variant_is_of_type(stored.get(), G_VARIANT_TYPE_STRING) &&
-            QByteArrayView(g_variant_get_string(stored.get(), nullptr)) == label)
+            QByteArrayView(g_variant_get_string(stored.get(), nullptr)) == label) {
+            labelsTaken.store(true);
             return label;
+        }
     }
     return "unconfirmed:" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
 }
