@@ -19,6 +19,7 @@ import time
 
 import dbus
 import pyatspi
+from gi.repository import GLib
 import Xlib.X
 import Xlib.display
 import Xlib.protocol.event
@@ -305,18 +306,28 @@ class App:
     def click(self, text, exact=True, inside=None):
         """A real pointer click on the centre of the element named `text`, once it has come to
         rest (a sheet slides in)."""
-        node = self.wait_for_text(text, exact, inside=inside)
         deadline = time.monotonic() + TIMEOUT
-        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        box = None
         while True:
-            time.sleep(0.05)
-            again = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            if (again.x, again.y, again.width, again.height) == (box.x, box.y, box.width,
-                                                                 box.height):
+            if box is None:
+                node = self.wait_for_text(text, exact, inside=inside)
+            try:
+                again = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            except GLib.Error:
+                # Found on a screen that was being replaced (one going, the next coming with a
+                # control of the same name): look again.
+                if time.monotonic() > deadline:
+                    raise E2eFailure(f"{text!r} keeps going away")
+                box = None
+                time.sleep(0.05)
+                continue
+            if box is not None and (again.x, again.y, again.width, again.height) == (
+                    box.x, box.y, box.width, box.height):
                 break
             if time.monotonic() > deadline:
                 raise E2eFailure(f"{text!r} does not come to rest")
             box = again
+            time.sleep(0.05)
         x, y = box.x + box.width // 2, box.y + box.height // 2
         # --sync waits for a motion, which never comes when the pointer is there already.
         if _pointer() != (x, y):
